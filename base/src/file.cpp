@@ -1,0 +1,304 @@
+#include "base/src/file.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace base {
+
+// Copies, so callers need not keep their strings alive
+static std::vector<std::string>& searchPaths() {
+	static std::vector<std::string> paths;
+	return paths;
+}
+
+static std::string toForwardSlashes(const char* path) {
+	std::string result = path;
+	std::replace(result.begin(), result.end(), '\\', '/');
+	return result;
+}
+
+static bool isRegularFile(const char* path) {
+	struct stat info;
+	return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Drops the CR of every CR LF pair in place; returns the new length
+static size_t joinLineEnds(char* data, size_t size) {
+	size_t out = 0;
+	for(size_t i = 0; i < size; ++i) {
+		if(data[i] == '\r' && i + 1 < size && data[i + 1] == '\n') continue;
+		data[out++] = data[i];
+	}
+	return out;
+}
+
+// ---------------------------------------------------------------------------------
+
+File::File() : m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(DATA), m_count(nullptr) {}
+
+File::File(const char* name, int mode)
+    : m_name(name ? name : ""), m_data(nullptr), m_stream(nullptr), m_size(0), m_mode(mode), m_count(nullptr) {
+	resolve();
+	open();
+}
+
+File::File(const File& other)
+    : m_name(other.m_name), m_path(other.m_path), m_data(other.m_data), m_stream(other.m_stream), m_size(other.m_size),
+      m_mode(other.m_mode), m_count(other.m_count) {
+	if(m_count) ++*m_count;
+}
+
+File& File::operator=(const File& other) {
+	if(&other == this) return *this;
+	release();
+	m_name = other.m_name;
+	m_path = other.m_path;
+	m_data = other.m_data;
+	m_stream = other.m_stream;
+	m_size = other.m_size;
+	m_mode = other.m_mode;
+	m_count = other.m_count;
+	if(m_count) ++*m_count;
+	return *this;
+}
+
+File::~File() { release(); }
+
+void File::release() {
+	if(m_count && --*m_count == 0) {
+		if(m_stream) fclose(m_stream);
+		free(m_data);
+		delete m_count;
+	}
+	m_count = nullptr;
+	m_stream = nullptr;
+	m_data = nullptr;
+}
+
+void File::resolve() {
+	const std::string name = toForwardSlashes(m_name.c_str());
+	for(const std::string& directory : searchPaths()) {
+		std::string candidate = directory + "/" + name;
+		if(isRegularFile(candidate.c_str())) {
+			m_path = std::move(candidate);
+			return;
+		}
+	}
+	m_path = name;
+}
+
+void File::open() {
+	if(m_path.empty()) return;
+	const char* path = m_path.c_str();
+	FILE* stream = nullptr;
+	if(!(m_mode & WRITE))
+		stream = fopen(path, "rb");
+	else if(m_mode & READ) {
+		stream = fopen(path, "r+b");
+		if(!stream && !isRegularFile(path)) stream = fopen(path, "w+b");
+	} else
+		stream = fopen(path, "wb");
+	if(!stream) return;
+
+	// A directory opens as a stream on Linux; only regular files count as files
+	struct stat info;
+	if(fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+		fclose(stream);
+		return;
+	}
+
+	fseeko(stream, 0, SEEK_END);
+	m_size = (int64_t)ftello(stream);
+	if(m_size < 0) m_size = 0;
+	rewind(stream);
+
+	if(m_mode == DATA) {
+		m_data = (char*)malloc((size_t)m_size + 1);
+		if(!m_data) {
+			fclose(stream);
+			m_size = 0;
+			return;
+		}
+		const size_t got = fread(m_data, 1, (size_t)m_size, stream);
+		m_size = (int64_t)joinLineEnds(m_data, got);
+		m_data[m_size] = 0;
+		fclose(stream);
+		stream = nullptr;
+	}
+	m_stream = stream;
+	m_count = new int(1);
+}
+
+size_t File::read(void* buffer, size_t bytes) {
+	if(!(m_mode & READ) || !m_stream) return 0;
+	return fread(buffer, 1, bytes, m_stream);
+}
+
+size_t File::write(const void* data, size_t bytes) {
+	if(!(m_mode & WRITE) || !m_stream) return 0;
+	return fwrite(data, 1, bytes, m_stream);
+}
+
+int File::seek(int offset, int origin) {
+	if(!(m_mode & (READ | WRITE)) || !m_stream) return 1;
+	return fseek(m_stream, offset, origin);
+}
+
+void File::addSearchPath(const char* directory) { searchPaths().push_back(directory); }
+
+void File::clearSearchPaths() { searchPaths().clear(); }
+
+// ---------------------------------------------------------------------------------
+
+Directory::Directory(const char* path) : m_path(normalise(path ? path : "")) {}
+
+Directory::iterator Directory::begin() {
+	scan();
+	return m_entries.begin();
+}
+
+bool Directory::contains(const char* name) {
+	if(m_entries.empty()) scan();
+	for(const Entry& e : m_entries) {
+		if(strcmp(e.name, name) == 0) return true;
+	}
+	return false;
+}
+
+static int upperByte(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// Directories first; then names with a-z read as A-Z, a prefix first; then byte order so
+// names that differ only in case still have a fixed order
+static bool entryBefore(const Directory::Entry& a, const Directory::Entry& b) {
+	if(a.isDirectory != b.isDirectory) return a.isDirectory > b.isDirectory;
+	const unsigned char* p = (const unsigned char*)a.name;
+	const unsigned char* q = (const unsigned char*)b.name;
+	for(; *p && *q; ++p, ++q) {
+		const int x = upperByte(*p), y = upperByte(*q);
+		if(x != y) return x < y;
+	}
+	if(*p || *q) return *q != 0;
+	return strcmp(a.name, b.name) < 0;
+}
+
+void Directory::scan() {
+	m_entries.clear();
+	DIR* dir = opendir(m_path.c_str());
+	if(!dir) return;
+	while(const dirent* item = readdir(dir)) {
+		Entry entry;
+		const size_t length = strnlen(item->d_name, sizeof(entry.name) - 1);
+		memcpy(entry.name, item->d_name, length);
+		entry.name[length] = 0;
+		const char* dot = strchr(entry.name, '.');
+		entry.extension = dot ? (int)(dot - entry.name) + 1 : (int)length;
+		if(item->d_type == DT_DIR)
+			entry.isDirectory = 1;
+		else if(item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+			// Follows links, as the listing reports what the name leads to
+			struct stat info;
+			const std::string full = m_path + "/" + entry.name;
+			entry.isDirectory = stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+		} else
+			entry.isDirectory = 0;
+		m_entries.push_back(entry);
+	}
+	closedir(dir);
+	std::sort(m_entries.begin(), m_entries.end(), entryBefore);
+}
+
+// A ".." that has nothing before it to remove stays in the path
+static bool canStepUp(const std::string& out) {
+	if(out.empty() || out == "/" || out == "." || out == "..") return false;
+	return !(out.size() >= 3 && out.compare(out.size() - 3, 3, "/..") == 0);
+}
+
+std::string Directory::normalise(const char* pathText) {
+	const std::string path = toForwardSlashes(pathText);
+	const size_t length = path.size();
+	std::string out;
+	size_t p = 0;
+	while(p < length) {
+		const char* rest = path.c_str() + p;
+		if(rest[0] == '/' && rest[1] == '/') {
+			++p;
+		} else if((p == 0 || path[p - 1] == '/') && rest[0] == '.' && rest[1] == '/') {
+			p += 2;
+		} else if(strcmp(rest, "/.") == 0) {
+			p += 2;
+		} else if((strncmp(rest, "/../", 4) == 0 || strcmp(rest, "/..") == 0) && canStepUp(out)) {
+			const size_t slash = out.rfind('/');
+			if(slash == std::string::npos) {
+				// The first component goes; so does the separator after the ".."
+				out.clear();
+				p += rest[3] == '/' ? 4 : 3;
+			} else {
+				out.resize(slash);
+				p += 3;
+			}
+		} else {
+			out += rest[0];
+			++p;
+		}
+	}
+	if(out.empty()) out = path.size() && path[0] == '/' ? "/" : ".";
+	return out;
+}
+
+static int copyOut(const std::string& text, char* out, int size) {
+	if(size > 0) {
+		const size_t n = std::min(text.size(), (size_t)size - 1);
+		memcpy(out, text.data(), n);
+		out[n] = 0;
+	}
+	return (int)text.size();
+}
+
+int Directory::normalise(const char* path, char* out, int size) { return copyOut(normalise(path), out, size); }
+
+const char* Directory::getCurrentDirectory() {
+	static std::string current;
+	char* text = getcwd(nullptr, 0);
+	if(!text) return nullptr;
+	current = text;
+	free(text);
+	return current.c_str();
+}
+
+int Directory::getAbsolutePath(const char* path, char* out, int size) {
+	if(size <= 0) size = 2048;
+	const std::string text = toForwardSlashes(path);
+	if(!text.empty() && text[0] == '/') return copyOut(normalise(text.c_str()), out, size);
+	const char* current = getCurrentDirectory();
+	if(!current) return 0;
+	return copyOut(normalise((std::string(current) + "/" + text).c_str()), out, size);
+}
+
+int Directory::getRelativePath(const char* path, char* out, int size) {
+	const char* current = getCurrentDirectory();
+	return getRelativePath(path, current ? current : "", out, size);
+}
+
+int Directory::getRelativePath(const char* pathText, const char* baseText, char* out, int size) {
+	const std::string path = toForwardSlashes(pathText);
+	if(path.empty() || path[0] != '/') return copyOut(normalise(path.c_str()), out, size);
+	const std::string base = toForwardSlashes(baseText);
+	size_t common = 0;
+	while(common < path.size() && common < base.size() && path[common] == base[common]) ++common;
+	size_t rest = common;
+	if(common > 0)
+		while(rest < path.size() && path[rest] == '/') ++rest;
+	const int levels = (int)std::count(base.begin() + common, base.end(), '/');
+	std::string result;
+	for(int i = 0; i < levels; ++i) result += "../";
+	if(levels == 0) result = "./";
+	result += path.substr(rest);
+	return copyOut(normalise(result.c_str()), out, size);
+}
+
+} // namespace base

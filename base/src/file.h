@@ -1,0 +1,101 @@
+// Files and directories.
+// File opens a regular file by name, trying the search directories first, and gives stream
+// access or, in DATA mode, reads the entire file into a NUL-terminated buffer (CR LF read as
+// LF) and closes the stream at once. Copies share one open stream and buffer through a
+// reference count. A file that cannot be opened says nothing: reads and writes give 0, seek
+// gives 1 and getData null.
+// Directory holds a normalised path ('\' read as '/', a leading '/' is absolute) and lists
+// its entries: directories first, then by name with a-z read as A-Z, ties byte by byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace base {
+
+class File {
+public:
+	enum Mode {
+		READ = 1,
+		WRITE = 2, // with READ updates an existing file, alone creates or truncates
+		DATA = 8,  // the entire file, read at opening
+	};
+
+	File();
+	File(const char* name, int mode = READ);
+	File(const File& other);
+	File& operator=(const File& other);
+	~File();
+
+	size_t read(void* buffer, size_t bytes);
+	size_t write(const void* data, size_t bytes);
+	// fseek's result, or 1 when the file is not open for reading or writing
+	int seek(int offset, int origin);
+	// The entire-file buffer; null unless a DATA opening succeeded
+	char* getData() const { return m_data; }
+	// Length at opening; in DATA mode the bytes in the buffer
+	int64_t getSize() const { return m_size; }
+	bool isOpen() const { return m_count != nullptr; }
+	const char* getName() const { return m_name.c_str(); }
+	// The path actually opened (the name, or a search directory joined with it)
+	const char* getPath() const { return m_path.c_str(); }
+
+	// Directories tried, in order, before the name itself; copied
+	static void addSearchPath(const char* directory);
+	static void clearSearchPaths();
+
+private:
+	void resolve();
+	void open();
+	void release();
+
+	std::string m_name;
+	std::string m_path;
+	char* m_data;
+	FILE* m_stream;
+	int64_t m_size;
+	int m_mode;
+	int* m_count;
+};
+
+class Directory {
+public:
+	struct Entry {
+		char name[256]; // a whole file name: Linux names hold at most 255 bytes
+		int extension;  // index after the first '.', or the name's length
+		int isDirectory;
+	};
+	typedef std::vector<Entry>::const_iterator iterator;
+
+	Directory(const char* path);
+
+	// Lists the directory again, then its first entry
+	iterator begin();
+	iterator end() const { return m_entries.end(); }
+	// Lists the directory when nothing is listed yet; exact, case-sensitive match
+	bool contains(const char* name);
+	const char* getPath() const { return m_path.c_str(); }
+
+	// Writes at most size - 1 characters and a NUL; returns the whole length, which is
+	// size or more when the result did not fit
+	static int normalise(const char* path, char* out, int size);
+	static std::string normalise(const char* path);
+	// The working directory, or null when it cannot be read
+	static const char* getCurrentDirectory();
+	// size 0 or less means 2048. Returns the whole length, 0 when the working
+	// directory cannot be read (nothing is written then)
+	static int getAbsolutePath(const char* path, char* out, int size);
+	static int getRelativePath(const char* path, char* out, int size);
+	static int getRelativePath(const char* path, const char* base, char* out, int size);
+
+private:
+	void scan();
+
+	std::string m_path;
+	std::vector<Entry> m_entries;
+};
+
+} // namespace base
