@@ -1,0 +1,345 @@
+#include "base/src/xml.h"
+#include "tests/support/testpaths.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const std::string declaration = "<?xml version=\"1.0\"?>\n";
+
+std::string serialise(const base::XML& document) {
+	char* text = document.toString();
+	std::string result = text ? text : "(null)";
+	free(text);
+	return result;
+}
+
+// Parses text and returns what the document writes back, with what the reader printed.
+std::string parseAndWrite(const char* text, std::string& printed) {
+	testing::internal::CaptureStdout();
+	const base::XML document = base::XML::parse(text);
+	fflush(stdout);
+	printed = testing::internal::GetCapturedStdout();
+	return serialise(document);
+}
+
+TEST(XMLReader, ReadsTheSubsetAndWritesItBack) {
+	const struct {
+		const char* input;
+		const char* written; // after the declaration line
+		const char* printed;
+	} cases[] = {
+	    {"", "", ""},
+	    {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "", ""},
+	    {"<?xml version='1.0'?><!DOCTYPE thing SYSTEM 'x.dtd'>\n<a/>", "<a/>\n", ""},
+	    {"<a x='1' y = \"2\"/>", "<a x=\"1\" y=\"2\"/>\n", ""},
+	    {"<a>text</a>", "<a>text</a>\n", ""},
+	    {"<a>\n  hello  world \t\r\n<b/></a>", "<a>\n\thello  world\n\t<b/>\n</a>\n", ""},
+	    {"<a>line one\nline two</a>", "<a>line one\nline two</a>\n", ""},
+	    {"<a><b/>after child</a>", "<a>\n\t<b/>\n</a>\n", ""},
+	    {"<a><b></b>after close<c/></a>", "<a>\n\t<b/>\n\t<c/>\n</a>\n", ""},
+	    {"<a><!-- note --><b/></a>", "<a>\n\t<!-- note -->\n\t<b/>\n</a>\n", ""},
+	    {"<!-- before --><a/>", "<a/>\n", "Warning: Comment outside root element\n"},
+	    {"<a v='say \"hi\"' w=\"it's\"/>", "<a v=\"say \"hi\"\" w=\"it's\"/>\n", ""},
+	    {"<a v='&amp;<>'>&lt;&#65;</a>", "<a v=\"&amp;<>\">&lt;&#65;</a>\n", ""},
+	    {"<a.b-c:d9_x/>", "<a.b-c:d9_x/>\n", ""},
+	    {"<a x='1' x='2'/>", "<a x=\"2\"/>\n", ""},
+	    {"<a></a>ignored<b/>", "<a/>\n", ""},
+	    {"<a/><b x='2'><c/></b>", "<b x=\"2\">\n\t<c/>\n</b>\n", ""},
+	    // Malformed input keeps what was read so far
+	    {"<!doctype html><a/>", "", ""},
+	    {"<a><![CDATA[x]]><b/></a>", "<a/>\n", ""},
+	    {"<a><b></b ></a>", "<a>\n\t<b/>\n</a>\n", "XML: Invalid closing tag 'b '. Expected b\n"},
+	    {"<a><b></c></a>", "<a>\n\t<b/>\n</a>\n", "XML: Invalid closing tag 'c'. Expected b\n"},
+	    {"<a><b>dropped text", "<a>\n\t<b/>\n</a>\n", ""},
+	    {"<a x='1", "<a/>\n", "XML Parse Error: No end quote [1]\n"},
+	    {"<a x 1/>", "<a/>\n", "XML Parse Error: Expected '=' [1/>]\n"},
+	    {"<a x=1/>", "<a/>\n", "XML Parse Error: Expected \" [1/>]\n"},
+	    {"<a x='1'/ >", "<a x=\"1\"/>\n", "XML Parse Error: Expected > [/ >]\n"},
+	    {"<a x='1'", "<a x=\"1\"/>\n", "XML Parse Error: Expected '>' []\n"},
+	    {"<a><!-- open", "<a/>\n", "XML Parse Error: Extected '-->' [ open]\n"},
+	    {"<?xml", "", "XML Parse Error: Extected '>' [?xml]\n"},
+	    {"<a></a", "<a/>\n", "XML Parse Error: Extected '>' [a]\n"},
+	    {"<a\xc3\xa9='1'/>", "<a/>\n", "XML Parse Error: Expected '=' [\xc3\xa9='1'/>]\n"},
+	};
+	for(const auto& c : cases) {
+		std::string printed;
+		const std::string written = parseAndWrite(c.input, printed);
+		EXPECT_EQ(declaration + c.written, written) << "input: " << c.input;
+		EXPECT_EQ(c.printed, printed) << "input: " << c.input;
+	}
+}
+
+TEST(XMLReader, BuildsTheTreeWithNodeTypes) {
+	const base::XML document = base::XML::parse("<root a='x'>head<!--c--><item n='1'/><item n='2'>two</item></root>");
+	const base::XMLElement& root = document.getRoot();
+	ASSERT_STREQ("root", root.name());
+	ASSERT_EQ(4u, root.size());
+	EXPECT_EQ(base::XML::TEXT, root[0].type());
+	EXPECT_EQ(base::XML::COMMENT, root[1].type());
+	EXPECT_EQ(base::XML::TAG, root[2].type());
+	EXPECT_STREQ("head", root.text());
+	EXPECT_STREQ("c", root[1].text());
+	EXPECT_EQ(nullptr, root[0].name());
+	EXPECT_EQ(nullptr, root[1].name());
+	EXPECT_TRUE(root[0] == "head");
+	EXPECT_TRUE(root[1] == "c");
+
+	EXPECT_STREQ("1", root.child("item").attribute("n"));
+	EXPECT_STREQ("2", root.child("item", 1).attribute("n"));
+	EXPECT_STREQ("two", root.child("item", 1).text());
+	EXPECT_EQ(nullptr, root.child("item", 0).text());
+
+	const base::XMLElement& missing = root.child("item", 2);
+	EXPECT_EQ(nullptr, missing.name());
+	EXPECT_EQ(0u, missing.size());
+	EXPECT_FALSE(missing.hasAttribute("n"));
+	EXPECT_EQ(nullptr, root.child("none").name());
+	EXPECT_EQ(&missing, &root.child("none"));
+}
+
+TEST(XMLReader, EmptyDocumentsHaveAnUnnamedRoot) {
+	for(const char* text : {"", "   \n", "<?xml version='1.0'?>", "just text", "<!doctype x>"}) {
+		const base::XML document = base::XML::parse(text);
+		EXPECT_EQ(nullptr, document.getRoot().name()) << text;
+		EXPECT_EQ(0u, document.getRoot().size()) << text;
+		EXPECT_FALSE(document.getRoot().isValid()) << text;
+	}
+}
+
+TEST(XMLReader, ParseLeavesTheCallersTextAlone) {
+	const char text[] = "<a x='1'>t</a>";
+	base::XML::parse(text);
+	EXPECT_STREQ("<a x='1'>t</a>", text);
+}
+
+TEST(XMLReader, ParseInPlaceAddsToTheDocument) {
+	char buffer[] = "<a><b/></a>";
+	base::XML document;
+	document.parseInPlace(buffer);
+	EXPECT_EQ(declaration + "<a>\n\t<b/>\n</a>\n", serialise(document));
+	EXPECT_EQ(0, buffer[0]);
+}
+
+TEST(XMLReader, NestingBeyondTheLimitIsAnErrorNotACrash) {
+	std::string deep;
+	for(int i = 0; i < 100000; ++i) deep += "<e>";
+	testing::internal::CaptureStdout();
+	base::XML document = base::XML::parse(deep.c_str());
+	fflush(stdout);
+	const std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_EQ("XML Parse Error: Elements nested too deep [e><e><e><e><e><e><e><e><e><e><e>]\n", printed);
+
+	int depth = 1;
+	for(const base::XMLElement* e = &document.getRoot(); e->size() > 0; e = &(*e)[0]) ++depth;
+	EXPECT_EQ(base::XML::MAX_DEPTH, depth);
+
+	// Copying, writing and destroying the deepest accepted tree stay within the stack
+	const base::XML copy = document;
+	char* text = copy.toString();
+	ASSERT_NE(nullptr, text);
+	EXPECT_EQ(0, strncmp(text + declaration.size(), "<e>\n\t<e>\n", 9));
+	free(text);
+}
+
+TEST(XMLAttributes, TypedReadsConvertOnlyPresentValues) {
+	const base::XML document =
+	    base::XML::parse("<a hex='#ff' c='0x10' oct='010' neg='-5' word='abc' f='2.5' big='#ffffffff' empty=''/>");
+	const base::XMLElement& a = document.getRoot();
+	const struct {
+		const char* name;
+		int asInt;
+		unsigned asUnsigned;
+		float asFloat;
+	} cases[] = {
+	    {"hex", 255, 255u, 0.0f},
+	    {"c", 16, 16u, 16.0f},
+	    {"oct", 8, 8u, 10.0f},
+	    {"neg", -5, 4294967291u, -5.0f},
+	    {"word", 0, 0u, 0.0f},
+	    {"f", 2, 2u, 2.5f},
+	    {"big", 2147483647, 4294967295u, 0.0f},
+	    {"empty", 0, 0u, 0.0f},
+	    {"absent", 77, 88u, 9.5f},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(c.asInt, a.attribute(c.name, 77)) << c.name;
+		EXPECT_EQ(c.asUnsigned, a.attribute(c.name, 88u)) << c.name;
+		EXPECT_EQ(c.asFloat, a.attribute(c.name, 9.5f)) << c.name;
+		EXPECT_EQ((double)c.asFloat, a.attribute(c.name, 9.5)) << c.name;
+	}
+	EXPECT_STREQ("fallback", a.attribute("absent", "fallback"));
+	EXPECT_STREQ("", a.attribute("empty", "fallback"));
+	EXPECT_TRUE(a.hasAttribute("empty"));
+	EXPECT_FALSE(a.hasAttribute("absent"));
+}
+
+TEST(XMLAttributes, TypedWritesFormatTheText) {
+	base::XMLElement e("e");
+	e.setAttribute("d", 0.25);
+	e.setAttribute("f", 1.5f);
+	e.setAttribute("big", 1e20);
+	e.setAttribute("i", -42);
+	e.setAttribute("h", 255, true);
+	e.setAttribute("neg", -1, true);
+	e.setAttribute("s", "text");
+	e.setAttribute("s", "replaced");
+	const struct {
+		const char* name;
+		const char* text;
+	} cases[] = {{"d", "0.25"}, {"f", "1.5"},         {"big", "1e+20"}, {"i", "-42"},
+	             {"h", "#ff"},  {"neg", "#ffffffff"}, {"s", "replaced"}};
+	for(const auto& c : cases) EXPECT_STREQ(c.text, e.attribute(c.name)) << c.name;
+	int count = 0;
+	for(auto it = e.attributeBegin(); it != e.attributeEnd(); ++it) ++count;
+	EXPECT_EQ(7, count);
+}
+
+TEST(XMLElement, SetTextAndAddKeepOneTreeConsistent) {
+	base::XMLElement tag("a");
+	tag.add("b");
+	tag.addText("x");
+	tag.add("c").setAttribute("k", "v");
+	tag.setText("only");
+	ASSERT_EQ(1u, tag.size());
+	EXPECT_EQ(base::XML::TEXT, tag[0].type());
+	EXPECT_STREQ("only", tag.text());
+
+	// The text may come from the child that setText removes
+	tag.setText(tag[0].text());
+	EXPECT_STREQ("only", tag.text());
+
+	base::XMLElement text(base::XML::TEXT);
+	text.setText("t");
+	EXPECT_STREQ("t", text.text());
+	EXPECT_EQ(nullptr, text.name());
+
+	base::XMLElement comment(base::XML::COMMENT);
+	comment.setText("c");
+	EXPECT_STREQ("c", comment.text());
+
+	base::XMLElement other(2);
+	other.setText("ignored");
+	EXPECT_EQ(nullptr, other.text());
+	EXPECT_TRUE(other.isValid());
+
+	// Adding a copy of one's own child must not read a moved element
+	base::XMLElement parent("p");
+	parent.add("first").setAttribute("n", 1);
+	for(int i = 0; i < 20; ++i) parent.add(parent[0]);
+	EXPECT_EQ(21u, parent.size());
+	EXPECT_STREQ("1", parent[20].attribute("n"));
+
+	parent.clear();
+	EXPECT_EQ(0u, parent.size());
+}
+
+TEST(XMLElement, CopiesShareTextsButNotStructure) {
+	base::XMLElement a("a");
+	a.setAttribute("k", "v");
+	a.add("child");
+	base::XMLElement b = a;
+	b.setAttribute("k", "changed");
+	b.add("extra");
+	EXPECT_STREQ("v", a.attribute("k"));
+	EXPECT_EQ(1u, a.size());
+	EXPECT_EQ(2u, b.size());
+	EXPECT_EQ(a.name(), b.name()) << "names are shared, not copied";
+}
+
+TEST(XMLElementDeathTest, TagOnlyOperationsStopOnOtherNodes) {
+	base::XMLElement text(base::XML::TEXT);
+	EXPECT_DEATH(text.setAttribute("k", "v"), "m_type == XML::TAG");
+	EXPECT_DEATH(text.add("b"), "m_type == XML::TAG");
+	EXPECT_DEATH(text.addText("b"), "m_type == XML::TAG");
+}
+
+TEST(XMLWriter, IndentsByDepthAndInlinesSingleTexts) {
+	base::XML document("a");
+	document.getRoot().addText("t");
+	EXPECT_EQ(declaration + "<a>t</a>\n", serialise(document));
+
+	base::XML nested("root");
+	base::XMLElement& list = nested.getRoot().add("list");
+	list.add("item").addText("one");
+	list.addText("loose");
+	base::XMLElement comment(base::XML::COMMENT);
+	comment.setText(" c ");
+	list.add(comment);
+	nested.getRoot().add("end");
+	EXPECT_EQ(declaration + "<root>\n"
+	                        "\t<list>\n"
+	                        "\t\t<item>one</item>\n"
+	                        "\t\tloose\n"
+	                        "\t\t<!-- c -->\n"
+	                        "\t</list>\n"
+	                        "\t<end/>\n"
+	                        "</root>\n",
+	          serialise(nested));
+
+	EXPECT_EQ(declaration, serialise(base::XML()));
+}
+
+TEST(XMLFiles, SaveAndLoadRoundTrip) {
+	const std::string dir = testing_paths::scratch("xml_files");
+	const std::string path = dir + "/doc.xml";
+	base::XML document("doc");
+	base::XMLElement& e = document.getRoot().add("e");
+	e.setAttribute("n", 3);
+	e.addText("words and more");
+	document.getRoot().add("f").setAttribute("s", "x y");
+	ASSERT_TRUE(document.save(path.c_str()));
+
+	const base::XML loaded = base::XML::load(path.c_str());
+	EXPECT_EQ(serialise(document), serialise(loaded));
+	EXPECT_EQ(3, loaded.getRoot().child("e").attribute("n", 0));
+
+	testing::internal::CaptureStdout();
+	const base::XML missing = base::XML::load((dir + "/missing.xml").c_str());
+	const bool saved = document.save((dir + "/no/such/dir.xml").c_str());
+	fflush(stdout);
+	EXPECT_EQ("", testing::internal::GetCapturedStdout());
+	EXPECT_EQ(nullptr, missing.getRoot().name());
+	EXPECT_FALSE(saved);
+}
+
+TEST(RefString, SharesAndAppendsWithoutTouchingOtherHolders) {
+	base::RefString first("abc");
+	base::RefString second = first;
+	EXPECT_EQ(2, first.references());
+	EXPECT_EQ(first.c_str(), second.c_str());
+
+	first += "def";
+	EXPECT_STREQ("abcdef", first.c_str());
+	EXPECT_EQ(1, first.references());
+	EXPECT_STREQ("abc", second.c_str());
+	EXPECT_EQ(1, second.references());
+
+	const struct {
+		const char* start;
+		const char* appended;
+		const char* result;
+	} cases[] = {{nullptr, "x", "x"}, {nullptr, nullptr, nullptr}, {"a", "", "a"}, {"a", nullptr, "a"}, {"", "b", "b"}};
+	for(const auto& c : cases) {
+		base::RefString s(c.start);
+		s += c.appended;
+		if(c.result)
+			EXPECT_STREQ(c.result, s.c_str());
+		else
+			EXPECT_EQ(nullptr, s.c_str());
+	}
+
+	base::RefString self("keep");
+	const base::RefString& alias = self;
+	self = alias;
+	self = self.c_str();
+	EXPECT_STREQ("keep", self.c_str());
+	self.release();
+	EXPECT_EQ(nullptr, self.c_str());
+	EXPECT_EQ(0, self.references());
+}
+
+} // namespace
