@@ -45,6 +45,8 @@ public:
 
 	unsigned size() const { return m_count; }
 	bool empty() const { return m_count == 0; }
+	// Number of slots; 0 for a map without a slot array
+	unsigned capacity() const { return m_capacity; }
 
 	iterator begin() { return iterator(this, m_slots); }
 	iterator end() { return iterator(this, m_slots + m_capacity); }

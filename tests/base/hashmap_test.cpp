@@ -1,0 +1,280 @@
+#include "base/src/hashmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+using base::HashMap;
+
+namespace {
+template <class T> std::vector<std::string> walk(const HashMap<T>& map) {
+	std::vector<std::string> keys;
+	for(typename HashMap<T>::const_iterator it = map.begin(); it != map.end(); ++it) keys.push_back(it->key);
+	return keys;
+}
+
+struct Record {
+	int a;
+	float b;
+	void* c;
+};
+} // namespace
+
+TEST(HashMap, HashValues) {
+	const struct {
+		const char* key;
+		unsigned hash;
+	} cases[] = {
+	    {"", 0u},
+	    {"a", 97u},
+	    {"ab", 12514u},
+	    {"abc", 1601891u},
+	    {"\xff", 4294967295u},
+	    // rotation by 7 plus a signed byte: 97 rotated is 12416, minus 1 for 0xff
+	    {"a\xff", 12415u},
+	};
+	for(const auto& c : cases) EXPECT_EQ(HashMap<int>::hash(c.key), c.hash) << c.key;
+}
+
+TEST(HashMap, WalkFollowsSlotsNotInsertionOrder) {
+	HashMap<int> map(8);
+	// Home slots with 8 slots: "\xff" 7, "abc" 3, "a" 1, "ab" 2
+	map["\xff"] = 4;
+	map["abc"] = 3;
+	map["a"] = 1;
+	map["ab"] = 2;
+	EXPECT_EQ(walk(map), (std::vector<std::string>{"a", "ab", "abc", "\xff"}));
+}
+
+TEST(HashMap, GrowthSchedule) {
+	HashMap<int> map(8);
+	// Capacity after inserting the n-th key
+	const std::vector<std::pair<int, unsigned>> expected = {{6, 8},   {7, 12},   {9, 12},   {10, 18},
+	                                                        {13, 18}, {14, 27},  {20, 40},  {28, 60},
+	                                                        {42, 90}, {62, 135}, {92, 202}, {136, 303}};
+	int inserted = 0;
+	for(const auto& e : expected) {
+		for(; inserted < e.first; ++inserted) map[("key" + std::to_string(inserted)).c_str()] = inserted;
+		EXPECT_EQ(map.capacity(), e.second) << "after " << e.first << " keys";
+		EXPECT_EQ(map.size(), (unsigned)e.first);
+	}
+}
+
+TEST(HashMap, ClearKeepsSlots) {
+	HashMap<int> map(8);
+	for(int i = 0; i < 7; ++i) map[std::to_string(i).c_str()] = i;
+	ASSERT_EQ(map.capacity(), 12u);
+	map.clear();
+	EXPECT_EQ(map.size(), 0u);
+	EXPECT_EQ(map.capacity(), 12u);
+	EXPECT_TRUE(map.begin() == map.end());
+	for(int i = 0; i < 9; ++i) map[("n" + std::to_string(i)).c_str()] = i;
+	EXPECT_EQ(map.capacity(), 12u);
+	map["n9"] = 9;
+	EXPECT_EQ(map.capacity(), 18u);
+}
+
+TEST(HashMap, EraseReplacesWrappedRun) {
+	// "g", "o" and "w" all have home slot 7 of 8
+	HashMap<int> map(8);
+	map["g"] = 1;
+	map["o"] = 2;
+	map["w"] = 3;
+	EXPECT_EQ(walk(map), (std::vector<std::string>{"o", "w", "g"}));
+	map.erase("g");
+	EXPECT_EQ(walk(map), (std::vector<std::string>{"w", "o"}));
+	EXPECT_EQ(map.size(), 2u);
+	EXPECT_EQ(map.get("o", 0), 2);
+	EXPECT_EQ(map.get("w", 0), 3);
+
+	map.erase("zzz");
+	EXPECT_EQ(walk(map), (std::vector<std::string>{"w", "o"}));
+	EXPECT_EQ(map.size(), 2u);
+}
+
+// Many random inserts, erases and reads against a reference map, over few enough keys that
+// runs of colliding slots and wrap-around erasure happen often.
+TEST(HashMap, MatchesReferenceMap) {
+	std::mt19937 rng(1234);
+	HashMap<int> map(8);
+	std::unordered_map<std::string, int> reference;
+	std::unordered_map<std::string, const int*> valueAddress;
+	std::unordered_map<std::string, const char*> keyAddress;
+
+	for(int step = 0; step < 20000; ++step) {
+		const std::string key = "k" + std::to_string(rng() % 300);
+		switch(rng() % 5) {
+			case 0:
+			case 1: {
+				const int value = (int)(rng() % 1000);
+				map.set(key.c_str(), value);
+				reference[key] = value;
+				if(!keyAddress.count(key)) {
+					keyAddress[key] = map.find(key.c_str())->key;
+					valueAddress[key] = &map.find(key.c_str())->value;
+				}
+				break;
+			}
+			case 2:
+				map.erase(key.c_str());
+				reference.erase(key);
+				keyAddress.erase(key);
+				valueAddress.erase(key);
+				break;
+			case 3: {
+				const bool present = reference.count(key) != 0;
+				ASSERT_EQ(map.contains(key.c_str()), present) << key;
+				ASSERT_EQ(map.get(key.c_str(), -1), present ? reference[key] : -1) << key;
+				ASSERT_EQ(map.find(key.c_str()) != map.end(), present) << key;
+				break;
+			}
+			default: {
+				// Reading through the plain operator[] inserts a zero value
+				const int value = map[key.c_str()];
+				const auto found = reference.find(key);
+				ASSERT_EQ(value, found == reference.end() ? 0 : found->second) << key;
+				if(found == reference.end()) {
+					reference[key] = 0;
+					keyAddress[key] = map.find(key.c_str())->key;
+					valueAddress[key] = &map.find(key.c_str())->value;
+				}
+				break;
+			}
+		}
+		ASSERT_EQ(map.size(), reference.size());
+	}
+
+	// Every entry once, with its value, at the address it had when it was inserted
+	unsigned visited = 0;
+	for(HashMap<int>::iterator it = map.begin(); it != map.end(); ++it) {
+		++visited;
+		const std::string key = it->key;
+		ASSERT_EQ(reference.count(key), 1u) << key;
+		EXPECT_EQ(it->value, reference[key]);
+		EXPECT_EQ(it->key, keyAddress[key]) << key;
+		EXPECT_EQ(&it->value, valueAddress[key]) << key;
+	}
+	EXPECT_EQ(visited, reference.size());
+}
+
+TEST(HashMap, ReadsThatNeverInsert) {
+	HashMap<int> map(8);
+	map["a"] = 1;
+	map["b"] = 2;
+	const HashMap<int>& view = map;
+	const std::vector<std::string> before = walk(map);
+
+	EXPECT_FALSE(map.contains("x"));
+	EXPECT_EQ(map.get("x", 7), 7);
+	EXPECT_TRUE(map.find("x") == map.end());
+	EXPECT_TRUE(view.find("x") == view.end());
+	EXPECT_EQ(view["x"], 0);
+	EXPECT_EQ(view["a"], 1);
+	EXPECT_EQ(map.size(), 2u);
+
+	// An existing key read through the plain operator[] changes nothing either
+	EXPECT_EQ(map["b"], 2);
+	EXPECT_EQ(map.size(), 2u);
+	EXPECT_EQ(walk(map), before);
+
+	// The plain operator[] with an absent key adds it
+	EXPECT_EQ(map["x"], 0);
+	EXPECT_EQ(map.size(), 3u);
+	EXPECT_TRUE(map.contains("x"));
+}
+
+TEST(HashMap, ConstReadOfAbsentKeyGivesEmptyValue) {
+	const HashMap<Record> records(8);
+	const Record& r = records["none"];
+	EXPECT_EQ(r.a, 0);
+	EXPECT_EQ(r.b, 0.0f);
+	EXPECT_EQ(r.c, nullptr);
+	const HashMap<const char*> names(8);
+	EXPECT_EQ(names["none"], nullptr);
+	const HashMap<std::string> texts(8);
+	EXPECT_EQ(texts["none"], "");
+	EXPECT_EQ(records.size() + names.size() + texts.size(), 0u);
+}
+
+TEST(HashMap, CopyWalksAlikeWithOwnKeys) {
+	HashMap<std::string> source(8);
+	for(const char* k : {"w", "g", "o", "alpha", "beta", "gamma", "delta", "\xff"}) source[k] = std::string(k) + "!";
+	source.erase("g");
+	const HashMap<std::string> copy(source);
+	EXPECT_EQ(walk(copy), walk(source));
+	EXPECT_EQ(copy.size(), source.size());
+	for(const char* k : {"w", "o", "alpha", "\xff"}) {
+		EXPECT_NE(copy.find(k)->key, source.find(k)->key) << k;
+		EXPECT_EQ(copy[k], std::string(k) + "!");
+	}
+
+	HashMap<std::string> assigned(8);
+	assigned["stale"] = "x";
+	assigned = source;
+	EXPECT_EQ(walk(assigned), walk(source));
+	EXPECT_FALSE(assigned.contains("stale"));
+
+	assigned = assigned;
+	EXPECT_EQ(walk(assigned), walk(source));
+	EXPECT_EQ(assigned["alpha"], "alpha!");
+}
+
+// Tables that hold maps in zero-filled storage, never constructed, assign them and read them
+TEST(HashMap, ZeroFilledStorageIsAnEmptyMap) {
+	alignas(HashMap<unsigned>) unsigned char storage[sizeof(HashMap<unsigned>)];
+	memset(storage, 0, sizeof(storage));
+	HashMap<unsigned>& zeroed = *reinterpret_cast<HashMap<unsigned>*>(storage);
+
+	EXPECT_EQ(zeroed.size(), 0u);
+	EXPECT_TRUE(zeroed.empty());
+	EXPECT_TRUE(zeroed.begin() == zeroed.end());
+	EXPECT_FALSE(zeroed.contains("a"));
+	EXPECT_EQ(zeroed.get("a", 5u), 5u);
+	EXPECT_TRUE(zeroed.find("a") == zeroed.end());
+	zeroed.erase("a");
+	zeroed.clear();
+
+	HashMap<unsigned> source(8);
+	source["red"] = 1;
+	source["green"] = 2;
+	zeroed = source;
+	EXPECT_EQ(walk(zeroed), walk(source));
+	EXPECT_EQ(zeroed.get("green", 0), 2u);
+	zeroed.~HashMap<unsigned>();
+
+	// An insertion gives a map without slots its first 8
+	memset(storage, 0, sizeof(storage));
+	HashMap<unsigned>& fresh = *new(storage) HashMap<unsigned>(0);
+	EXPECT_EQ(fresh.capacity(), 0u);
+	fresh["a"] = 3;
+	EXPECT_EQ(fresh.capacity(), 8u);
+	EXPECT_EQ(fresh.get("a", 0), 3u);
+	fresh.~HashMap<unsigned>();
+}
+
+TEST(HashMap, MapKeysListsNonNullValues) {
+	int x = 0;
+	HashMap<int*> map(8);
+	map["a"] = &x;
+	map["b"] = nullptr;
+	map["c"] = &x;
+	const std::vector<const char*> keys = mapKeys(map);
+	ASSERT_EQ(keys.size(), 2u);
+	EXPECT_EQ(keys[0], map.find("a")->key);
+	EXPECT_EQ(keys[1], map.find("c")->key);
+}
+
+TEST(HashMap, EmptyKeyIsOrdinary) {
+	HashMap<int> map(8);
+	map[""] = 5;
+	EXPECT_TRUE(map.contains(""));
+	EXPECT_EQ(map.get("", 0), 5);
+	EXPECT_EQ(walk(map), (std::vector<std::string>{""}));
+	map.erase("");
+	EXPECT_TRUE(map.empty());
+}
