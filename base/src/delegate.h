@@ -6,6 +6,7 @@
 // The target object is referred to by plain pointer and must outlive the delegates bound to it.
 #pragma once
 
+#include <cstddef>
 #include <tuple>
 #include <utility>
 
@@ -44,14 +45,16 @@ public:
 	template <class T, class F, class... A> class ArgWrapperM : public Base {
 	public:
 		ArgWrapperM(T* object, F method, const A&... args) : m_object(object), m_method(method), m_args(args...) {}
-		R call(Args...) override {
-			return std::apply([this](const A&... stored) -> R { return (m_object->*m_method)(stored...); }, m_args);
-		}
+		R call(Args...) override { return callStored(std::index_sequence_for<A...>()); }
 
 	private:
 		T* m_object;
 		F m_method;
 		std::tuple<A...> m_args;
+
+		template <std::size_t... I> R callStored(std::index_sequence<I...>) {
+			return (m_object->*m_method)(std::get<I>(m_args)...);
+		}
 	};
 
 	Delegate() : m_callable(nullptr), m_refCount(nullptr) {}
