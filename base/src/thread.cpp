@@ -33,11 +33,11 @@ bool Thread::start(int (*function)(int), int argument) {
 }
 
 bool Thread::begin(ThreadData* data) {
+	data->owner = this;
 	if(isRunning()) {
 		delete data;
 		return false;
 	}
-	data->owner = this;
 	// The previous run has cleared its flag and is at most returning from its entry
 	if(m_thread.joinable()) m_thread.join();
 
