@@ -35,7 +35,7 @@ TEST(Random, EachThreadHasItsOwnSequence) {
 
 	// A new thread starts from seed 1, and its draws leave this thread's sequence alone
 	std::vector<int> other;
-	Thread thread;
+	base::Thread thread;
 	thread.start(
 	    [&other](int) {
 		    for(int i = 0; i < 3; ++i) other.push_back(base::rand());
