@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace testing_audio {
@@ -22,6 +23,12 @@ inline std::string stripColours(const std::string& text) {
 	return plain;
 }
 
+// Passes when text holds part; the failure shows both
+inline testing::AssertionResult contains(const std::string& text, const std::string& part) {
+	if(text.find(part) != std::string::npos) return testing::AssertionSuccess();
+	return testing::AssertionFailure() << "\"" << part << "\" not in:\n" << text;
+}
+
 class LogCapture {
 public:
 	LogCapture() { testing::internal::CaptureStdout(); }
@@ -30,6 +37,7 @@ public:
 	}
 	// Ends the capture and returns what was printed
 	std::string text() {
+		fflush(stdout);
 		m_done = true;
 		return stripColours(testing::internal::GetCapturedStdout());
 	}
