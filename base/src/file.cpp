@@ -95,14 +95,9 @@ void File::resolve() {
 void File::open() {
 	if(m_path.empty()) return;
 	const char* path = m_path.c_str();
-	FILE* stream = nullptr;
-	if(!(m_mode & WRITE))
-		stream = fopen(path, "rb");
-	else if(m_mode & READ) {
-		stream = fopen(path, "r+b");
-		if(!stream && !isRegularFile(path)) stream = fopen(path, "w+b");
-	} else
-		stream = fopen(path, "wb");
+	// Writing alone creates or truncates; reading and writing updates an existing file only
+	const char* streamMode = !(m_mode & WRITE) ? "rb" : (m_mode & READ) ? "r+b" : "wb";
+	FILE* stream = fopen(path, streamMode);
 	if(!stream) return;
 
 	// A directory opens as a stream on Linux; only regular files count as files

@@ -20,7 +20,7 @@ class File {
 public:
 	enum Mode {
 		READ = 1,
-		WRITE = 2, // with READ updates an existing file, alone creates or truncates
+		WRITE = 2, // alone creates or truncates; with READ updates an existing file only
 		DATA = 8,  // the entire file, read at opening
 	};
 
