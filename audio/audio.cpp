@@ -45,12 +45,15 @@ System::System() {
 }
 
 System::~System() {
-	for(AudioObject* object : objects) delete object;
-	for(AudioObject* object : deleted) delete object;
 	for(SoundBank* bank : banks) {
 		freeBank(bank);
 		delete bank;
 	}
+	banks.clear();
+	for(AudioObject* object : objects) delete object;
+	objects.clear();
+	for(AudioObject* object : deleted) delete object;
+	deleted.clear();
 	// Records that own arrays or maps are not destroyed by their tables
 	for(Mixer& mixer : mixers) mixer.~Mixer();
 	for(AudioEnum& e : enums) e.~AudioEnum();
