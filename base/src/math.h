@@ -51,6 +51,8 @@ struct vec3 {
 	vec3(float s) : x(s), y(s), z(s) {}
 	vec3(float x, float y, float z) : x(x), y(y), z(z) {}
 	vec3(const float* p) : x(p[0]), y(p[1]), z(p[2]) {}
+	// Would read three floats from two through the pointer conversion
+	vec3(const vec2&) = delete;
 
 	vec3& set(float nx, float ny, float nz);
 
@@ -365,11 +367,18 @@ inline PointRange range(const Point& min, const Point& max) { return PointRange{
 
 // ---------------------------------------------------------------------------------------------
 // 4x4 matrix, column-major, column vectors. Object transforms are translation * rotation * scale.
+struct Quaternion;
 struct Matrix {
 	float m[16];
 
 	Matrix() { identity(); }
 	Matrix(const float* p);
+	// These would read 16 floats from a shorter value through its pointer conversion;
+	// a quaternion's matrix comes from Quaternion::toMatrix
+	Matrix(const vec2&) = delete;
+	Matrix(const vec3&) = delete;
+	Matrix(const Colour&) = delete;
+	Matrix(const Quaternion&) = delete;
 
 	Matrix& identity();
 	// Inverse of a rotation-plus-translation matrix o, which must not be this matrix
@@ -458,6 +467,8 @@ struct Quaternion {
 	Quaternion(const float* p) : w(p[0]), x(p[1]), y(p[2]), z(p[3]) {}
 	Quaternion(const vec3& axis, float angle) { fromAxisAngle(axis, angle); }
 	Quaternion(const Matrix& m) { fromMatrix(m); }
+	// Would read four floats from three through the pointer conversion
+	Quaternion(const vec3&) = delete;
 
 	Quaternion& set(float nw, float nx, float ny, float nz);
 	// Reads only the upper 3x3 block
