@@ -12,39 +12,41 @@
 namespace base {
 
 namespace {
-const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
+	const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
-uint64_t monotonicTicks() {
-	const auto elapsed = std::chrono::steady_clock::now() - processStart;
-	return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
-}
+	uint64_t monotonicTicks() {
+		const auto elapsed = std::chrono::steady_clock::now() - processStart;
+		return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
+	}
 
-void sleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+	void sleepMilliseconds(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-Window* makeSDLWindow(int width, int height, bool fullscreen, int bits, int depth, int samples) {
-	return new SDLWindow(width, height, fullscreen, bits, depth, samples);
-}
+	Window* makeSDLWindow(int width, int height, bool fullscreen, int bits, int depth, int samples) {
+		return new SDLWindow(width, height, fullscreen, bits, depth, samples);
+	}
 
-Game* instance = nullptr;
-Window* window = nullptr;
-Input* input = nullptr;
-const GLbitfield clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
-Game::TickSource tickSource = monotonicTicks;
-Game::SleepFunction sleepFunction = sleepMilliseconds;
-Game::WindowFactory windowFactory = makeSDLWindow;
-bool exitHandlerRegistered = false;
+	Game* instance = nullptr;
+	Window* window = nullptr;
+	Input* input = nullptr;
+	const GLbitfield clearMask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+	Game::TickSource tickSource = monotonicTicks;
+	Game::SleepFunction sleepFunction = sleepMilliseconds;
+	Game::WindowFactory windowFactory = makeSDLWindow;
+	bool exitHandlerRegistered = false;
 
-void deleteWindowAndInput() {
-	delete window;
-	window = nullptr;
-	delete input;
-	input = nullptr;
-}
-}
+	void deleteWindowAndInput() {
+		delete window;
+		window = nullptr;
+		delete input;
+		input = nullptr;
+	}
+} // namespace
 
 Game* Game::create(int width, int height, int bits, bool fullscreen, int fixedStep, int samples) {
-	if(instance) printf("Warning: A game instance already exists.\n");
-	else instance = new Game(width, height, bits, fullscreen, samples);
+	if(instance)
+		printf("Warning: A game instance already exists.\n");
+	else
+		instance = new Game(width, height, bits, fullscreen, samples);
 	instance->m_fixedStep = fixedStep;
 	return instance;
 }
@@ -104,8 +106,10 @@ void Game::setupGL() {
 void Game::run() {
 	if(!m_stateManager) return;
 	setupGL();
-	if(m_fixedStep) runFixed();
-	else runVariable();
+	if(m_fixedStep)
+		runFixed();
+	else
+		runVariable();
 }
 
 void Game::runFixed() {
@@ -207,4 +211,4 @@ void Game::setClock(TickSource ticks, SleepFunction sleep) {
 
 void Game::setWindowFactory(WindowFactory factory) { windowFactory = factory ? factory : makeSDLWindow; }
 
-}
+} // namespace base

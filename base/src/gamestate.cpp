@@ -9,15 +9,19 @@ GameState::GameState(float fadeIn, float fadeOut, int flags)
 bool GameState::step() {
 	const float time = Game::getFrameTime();
 	if(m_transition == 1) {
-		if(m_fadeIn == 0) m_progress = 1;
-		else m_progress += time / m_fadeIn;
+		if(m_fadeIn == 0)
+			m_progress = 1;
+		else
+			m_progress += time / m_fadeIn;
 		if(m_progress >= 1) {
 			m_transition = 0;
 			m_progress = 1;
 		}
 	} else if(m_transition == 2) {
-		if(m_fadeOut == 0) m_progress = 0;
-		else m_progress -= time / m_fadeOut;
+		if(m_fadeOut == 0)
+			m_progress = 0;
+		else
+			m_progress -= time / m_fadeOut;
 		if(m_progress <= 0) return false;
 	}
 	update();
@@ -52,8 +56,10 @@ void StateManager::update() {
 
 	m_current->end();
 	m_previous = nullptr;
-	if(m_current->m_flags & GameState::KEEP) m_previous = m_current;
-	else delete m_current;
+	if(m_current->m_flags & GameState::KEEP)
+		m_previous = m_current;
+	else
+		delete m_current;
 
 	m_current = m_waiting;
 	m_waiting = nullptr;
@@ -68,4 +74,4 @@ void StateManager::draw() {
 	if(m_current) m_current->draw();
 }
 
-}
+} // namespace base

@@ -45,21 +45,51 @@ void fillTables() {
 		char plain, shifted;
 	};
 	static const Entry entries[] = {
-	    {0x01, KEY_ESCAPE, 0, 0},          {0x29, KEY_GRAVE, '`', (char)0xAC}, {0x0C, KEY_MINUS, '-', '_'},
-	    {0x0D, KEY_EQUALS, '=', '+'},      {0x0E, KEY_BACKSPACE, 0, 0},        {0x0F, KEY_TAB, 9, 9},
-	    {0x1A, KEY_LBRACKET, '[', '{'},    {0x1B, KEY_RBRACKET, ']', '}'},     {0x1C, KEY_ENTER, 10, 10},
-	    {0x27, KEY_SEMICOLON, ';', ':'},   {0x28, KEY_APOSTROPHE, '\'', '@'},  {0x2B, KEY_HASH, '#', '~'},
-	    {0x56, KEY_BACKSLASH, '\\', '|'},  {0x33, KEY_COMMA, ',', '<'},        {0x34, KEY_PERIOD, '.', '>'},
-	    {0x35, KEY_SLASH, '/', '?'},       {0x39, KEY_SPACE, ' ', ' '},        {0xD2, KEY_INSERT, 0, 0},
-	    {0xD3, KEY_DELETE, 0, 0},          {0xC7, KEY_HOME, 0, 0},             {0xCF, KEY_END, 0, 0},
-	    {0xC9, KEY_PAGEUP, 0, 0},          {0xD1, KEY_PAGEDOWN, 0, 0},         {0xCB, KEY_LEFT, 0, 0},
-	    {0xCD, KEY_RIGHT, 0, 0},           {0xC8, KEY_UP, 0, 0},               {0xD0, KEY_DOWN, 0, 0},
-	    {0xB5, KEY_DIVIDE, '/', '/'},      {0x37, KEY_MULTIPLY, '*', '*'},     {0x4A, KEY_SUBTRACT, '-', '-'},
-	    {0x4E, KEY_ADD, '+', '+'},         {0x53, KEY_DECIMAL, 0, 0},          {0x9C, KEY_NUMPADENTER, 10, 10},
-	    {0x45, KEY_PAUSE, 0, 0},           {0x2A, KEY_LSHIFT, 0, 0},           {0x36, KEY_RSHIFT, 0, 0},
-	    {0x1D, KEY_LCONTROL, 0, 0},        {0x9D, KEY_RCONTROL, 0, 0},         {0x38, KEY_LALT, 0, 0},
-	    {0xB8, KEY_RALT, 0, 0},            {0xDB, KEY_LWIN, 0, 0},             {0xDC, KEY_RWIN, 0, 0},
-	    {0xDD, KEY_APPS, 0, 0},            {0x46, KEY_SCROLLLOCK, 0, 0},       {0xC5, KEY_NUMLOCK, 0, 0},
+	    {0x01, KEY_ESCAPE, 0, 0},
+	    {0x29, KEY_GRAVE, '`', (char)0xAC},
+	    {0x0C, KEY_MINUS, '-', '_'},
+	    {0x0D, KEY_EQUALS, '=', '+'},
+	    {0x0E, KEY_BACKSPACE, 0, 0},
+	    {0x0F, KEY_TAB, 9, 9},
+	    {0x1A, KEY_LBRACKET, '[', '{'},
+	    {0x1B, KEY_RBRACKET, ']', '}'},
+	    {0x1C, KEY_ENTER, 10, 10},
+	    {0x27, KEY_SEMICOLON, ';', ':'},
+	    {0x28, KEY_APOSTROPHE, '\'', '@'},
+	    {0x2B, KEY_HASH, '#', '~'},
+	    {0x56, KEY_BACKSLASH, '\\', '|'},
+	    {0x33, KEY_COMMA, ',', '<'},
+	    {0x34, KEY_PERIOD, '.', '>'},
+	    {0x35, KEY_SLASH, '/', '?'},
+	    {0x39, KEY_SPACE, ' ', ' '},
+	    {0xD2, KEY_INSERT, 0, 0},
+	    {0xD3, KEY_DELETE, 0, 0},
+	    {0xC7, KEY_HOME, 0, 0},
+	    {0xCF, KEY_END, 0, 0},
+	    {0xC9, KEY_PAGEUP, 0, 0},
+	    {0xD1, KEY_PAGEDOWN, 0, 0},
+	    {0xCB, KEY_LEFT, 0, 0},
+	    {0xCD, KEY_RIGHT, 0, 0},
+	    {0xC8, KEY_UP, 0, 0},
+	    {0xD0, KEY_DOWN, 0, 0},
+	    {0xB5, KEY_DIVIDE, '/', '/'},
+	    {0x37, KEY_MULTIPLY, '*', '*'},
+	    {0x4A, KEY_SUBTRACT, '-', '-'},
+	    {0x4E, KEY_ADD, '+', '+'},
+	    {0x53, KEY_DECIMAL, 0, 0},
+	    {0x9C, KEY_NUMPADENTER, 10, 10},
+	    {0x45, KEY_PAUSE, 0, 0},
+	    {0x2A, KEY_LSHIFT, 0, 0},
+	    {0x36, KEY_RSHIFT, 0, 0},
+	    {0x1D, KEY_LCONTROL, 0, 0},
+	    {0x9D, KEY_RCONTROL, 0, 0},
+	    {0x38, KEY_LALT, 0, 0},
+	    {0xB8, KEY_RALT, 0, 0},
+	    {0xDB, KEY_LWIN, 0, 0},
+	    {0xDC, KEY_RWIN, 0, 0},
+	    {0xDD, KEY_APPS, 0, 0},
+	    {0x46, KEY_SCROLLLOCK, 0, 0},
+	    {0xC5, KEY_NUMLOCK, 0, 0},
 	    {0x3A, KEY_CAPSLOCK, 0, 0},
 	};
 	for(const Entry& e : entries) {
@@ -68,7 +98,7 @@ void fillTables() {
 		shiftedChars[e.code] = e.shifted;
 	}
 }
-}
+} // namespace
 
 namespace base {
 
@@ -134,4 +164,4 @@ void Input::setMousePosition(int x, int y) {
 	if(Window* window = Game::getWindow()) window->setMousePos(x, window->getSize().y - y);
 }
 
-}
+} // namespace base

@@ -33,7 +33,8 @@ void Joystick::apply(const int* axes, int buttons, unsigned pov) {
 	for(int k = 0; k < m_axisCount; ++k) m_values[k] = axes[k];
 	m_changed = m_buttons ^ buttons;
 	m_buttons = buttons;
-	if(pov > 36000) m_hat = Point(0, 0);
+	if(pov > 36000)
+		m_hat = Point(0, 0);
 	else {
 		m_hat.x = pov == 0 || pov == 18000 ? 0 : pov < 18000 ? 1 : -1;
 		m_hat.y = pov == 9000 || pov == 27000 ? 0 : pov > 9000 && pov < 27000 ? -1 : 1;
@@ -53,15 +54,32 @@ bool Joystick::poll() {
 	unsigned pov = 65535;
 	if(SDL_JoystickNumHats(device) > 0) {
 		switch(SDL_JoystickGetHat(device, 0)) {
-			case SDL_HAT_UP: pov = 0; break;
-			case SDL_HAT_RIGHTUP: pov = 4500; break;
-			case SDL_HAT_RIGHT: pov = 9000; break;
-			case SDL_HAT_RIGHTDOWN: pov = 13500; break;
-			case SDL_HAT_DOWN: pov = 18000; break;
-			case SDL_HAT_LEFTDOWN: pov = 22500; break;
-			case SDL_HAT_LEFT: pov = 27000; break;
-			case SDL_HAT_LEFTUP: pov = 31500; break;
-			default: break;
+			case SDL_HAT_UP:
+				pov = 0;
+				break;
+			case SDL_HAT_RIGHTUP:
+				pov = 4500;
+				break;
+			case SDL_HAT_RIGHT:
+				pov = 9000;
+				break;
+			case SDL_HAT_RIGHTDOWN:
+				pov = 13500;
+				break;
+			case SDL_HAT_DOWN:
+				pov = 18000;
+				break;
+			case SDL_HAT_LEFTDOWN:
+				pov = 22500;
+				break;
+			case SDL_HAT_LEFT:
+				pov = 27000;
+				break;
+			case SDL_HAT_LEFTUP:
+				pov = 31500;
+				break;
+			default:
+				break;
 		}
 	}
 	apply(axes, buttons, pov);
@@ -110,8 +128,7 @@ int Input::findJoysticks() {
 		const char* name = SDL_JoystickName(device);
 		snprintf(joystick->m_name, sizeof(joystick->m_name), "%s", name ? name : "");
 		for(int k = 0; k < joystick->m_axisCount; ++k) joystick->m_ranges[k] = Joystick::Range{-32768, 32767};
-		printf("Joystick %s: %d axes, %d buttons\n", joystick->m_name, joystick->m_axisCount,
-		       joystick->m_buttonCount);
+		printf("Joystick %s: %d axes, %d buttons\n", joystick->m_name, joystick->m_axisCount, joystick->m_buttonCount);
 		m_joysticks.push_back(joystick);
 	}
 	return (int)m_joysticks.size();
@@ -128,4 +145,4 @@ Joystick* Input::joystick(int n) {
 	return empty.get();
 }
 
-}
+} // namespace base

@@ -10,9 +10,12 @@
 
 int logPrint(const char* format, ...) {
 	const char* colour = nullptr;
-	if(strncmp(format, "Error", 5) == 0) colour = "\x1b[1;31m";
-	else if(strncmp(format, "Warning", 7) == 0) colour = "\x1b[1;33m";
-	else if(format[0] == '[') colour = "\x1b[1;34m";
+	if(strncmp(format, "Error", 5) == 0)
+		colour = "\x1b[1;31m";
+	else if(strncmp(format, "Warning", 7) == 0)
+		colour = "\x1b[1;33m";
+	else if(format[0] == '[')
+		colour = "\x1b[1;34m";
 
 	if(colour) fputs(colour, stdout);
 	va_list args;
@@ -42,14 +45,16 @@ static unsigned long long readMagnitude(const char* text, int base, bool& negati
 
 int parseInt(const char* text) {
 	bool negative;
-	const unsigned long long m = text[0] == '#' ? readMagnitude(text + 1, 16, negative) : readMagnitude(text, 0, negative);
+	const unsigned long long m =
+	    text[0] == '#' ? readMagnitude(text + 1, 16, negative) : readMagnitude(text, 0, negative);
 	if(negative) return m > 2147483648ull ? INT_MIN : (int)(-(long long)m);
 	return m > 2147483647ull ? INT_MAX : (int)m;
 }
 
 unsigned parseUnsigned(const char* text) {
 	bool negative;
-	const unsigned long long m = text[0] == '#' ? readMagnitude(text + 1, 16, negative) : readMagnitude(text, 0, negative);
+	const unsigned long long m =
+	    text[0] == '#' ? readMagnitude(text + 1, 16, negative) : readMagnitude(text, 0, negative);
 	if(m > 4294967295ull) return 4294967295u;
 	return negative ? (unsigned)(0u - (unsigned)m) : (unsigned)m;
 }

@@ -47,4 +47,4 @@ bool checkGLError(const char* file, int line) {
 	return error != GL_NO_ERROR;
 }
 
-}
+} // namespace base

@@ -9,15 +9,15 @@
 #include <GL/glext.h>
 
 namespace base {
-	// Address of a GL entry point of the current context; null when unknown.
-	void* getGLProcAddress(const char* name);
-	// True when the current context's GL version is at least major.minor.
-	bool hasGLVersion(int major, int minor);
-	// True when the current context lists the extension.
-	bool hasGLExtension(const char* name);
-	// Reads the GL error; if one is set prints "OpenGL Error 0x%x: %s:%d\n". Always flushes
-	// standard output. Returns true when an error was set.
-	bool checkGLError(const char* file, int line);
-}
+// Address of a GL entry point of the current context; null when unknown.
+void* getGLProcAddress(const char* name);
+// True when the current context's GL version is at least major.minor.
+bool hasGLVersion(int major, int minor);
+// True when the current context lists the extension.
+bool hasGLExtension(const char* name);
+// Reads the GL error; if one is set prints "OpenGL Error 0x%x: %s:%d\n". Always flushes
+// standard output. Returns true when an error was set.
+bool checkGLError(const char* file, int line);
+} // namespace base
 
 #define GL_CHECK_ERROR() base::checkGLError(__FILE__, __LINE__)

@@ -9,44 +9,43 @@ struct SDL_Window;
 struct SDL_Cursor;
 
 namespace base {
-	class SDLWindow : public Window {
-	public:
-		SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples);
-		~SDLWindow() override;
+class SDLWindow : public Window {
+public:
+	SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples);
+	~SDLWindow() override;
 
-		void setTitle(const char* text) override;
-		bool setPosition(int x, int y) override;
-		bool setSize(int width, int height) override;
-		bool setFullscreen(bool fullscreen) override;
-		bool isCreated() const override;
-		bool create() override;
-		void destroy() override;
-		bool makeCurrent() override;
-		void swapBuffers() override;
-		int pumpEvents(Input* input) override;
-		Point getMousePos() const override;
-		void setMousePos(int x, int y) override;
-		void setCursor(int type) override;
-		void setCursorImage(int index, const unsigned char* pixels, int width, int height, int hotX,
-		                    int hotY) override;
+	void setTitle(const char* text) override;
+	bool setPosition(int x, int y) override;
+	bool setSize(int width, int height) override;
+	bool setFullscreen(bool fullscreen) override;
+	bool isCreated() const override;
+	bool create() override;
+	void destroy() override;
+	bool makeCurrent() override;
+	void swapBuffers() override;
+	int pumpEvents(Input* input) override;
+	Point getMousePos() const override;
+	void setMousePos(int x, int y) override;
+	void setCursor(int type) override;
+	void setCursorImage(int index, const unsigned char* pixels, int width, int height, int hotX, int hotY) override;
 
-		// A hidden window is never shown (test programs); set before create
-		void setHidden(bool hidden) { m_hidden = hidden; }
-		const char* getTitle() const;
+	// A hidden window is never shown (test programs); set before create
+	void setHidden(bool hidden) { m_hidden = hidden; }
+	const char* getTitle() const;
 
-		static Point getDesktopSize();
-		static const std::vector<Point>& getDisplayModes();
-		// Keyboard scan index (scan code, plus 0x80 for extended keys) of an SDL scancode; 0 if none
-		static int scanIndex(int sdlScancode);
+	static Point getDesktopSize();
+	static const std::vector<Point>& getDisplayModes();
+	// Keyboard scan index (scan code, plus 0x80 for extended keys) of an SDL scancode; 0 if none
+	static int scanIndex(int sdlScancode);
 
-	private:
-		bool enterFullscreen();
-		bool createContext();
-		SDL_Window* m_window;
-		void* m_context;
-		SDL_Cursor* m_cursors[CURSOR_CACHE_SIZE];
-		std::vector<SDL_Cursor*> m_replacedCursors;
-		Point m_mouse; // last known pointer position, client coordinates, y down
-		bool m_hidden;
-	};
-}
+private:
+	bool enterFullscreen();
+	bool createContext();
+	SDL_Window* m_window;
+	void* m_context;
+	SDL_Cursor* m_cursors[CURSOR_CACHE_SIZE];
+	std::vector<SDL_Cursor*> m_replacedCursors;
+	Point m_mouse; // last known pointer position, client coordinates, y down
+	bool m_hidden;
+};
+} // namespace base

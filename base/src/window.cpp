@@ -69,4 +69,4 @@ Point Window::getDesktopSize() { return SDLWindow::getDesktopSize(); }
 
 const std::vector<Point>& Window::getDisplayModes() { return SDLWindow::getDisplayModes(); }
 
-}
+} // namespace base

@@ -17,8 +17,10 @@ public:
 		window = new base::SDLWindow(256, 256, false, 32, 24, 0);
 		window->setHidden(true);
 		contextReady = window->create() && window->makeCurrent();
-		if(contextReady) window->initGL();
-		else printf("GL tests: no OpenGL context, GL tests are skipped\n");
+		if(contextReady)
+			window->initGL();
+		else
+			printf("GL tests: no OpenGL context, GL tests are skipped\n");
 	}
 	void TearDown() override {
 		delete window;
@@ -26,16 +28,20 @@ public:
 		contextReady = false;
 	}
 };
-}
+} // namespace
 
 namespace testing_gl {
 bool hasContext() { return contextReady; }
+
+void restoreContext() {
+	if(window && contextReady) window->makeCurrent();
+}
 
 void readPixel(int x, int y, unsigned char rgba[4]) {
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
 }
-}
+} // namespace testing_gl
 
 int main(int argc, char** argv) {
 	testing::InitGoogleTest(&argc, argv);

@@ -16,4 +16,4 @@ std::string scratch(const std::string& name) {
 	return dir.string();
 }
 
-}
+} // namespace testing_paths

@@ -3,10 +3,10 @@
 #include <string>
 
 namespace testing_paths {
-	// Path of a file under tests/data.
-	std::string data(const std::string& name);
-	// Path of a file under the repository root (for example "data/gui.xml").
-	std::string source(const std::string& name);
-	// A fresh empty scratch directory for one test, under the build tree.
-	std::string scratch(const std::string& name);
-}
+// Path of a file under tests/data.
+std::string data(const std::string& name);
+// Path of a file under the repository root (for example "data/gui.xml").
+std::string source(const std::string& name);
+// A fresh empty scratch directory for one test, under the build tree.
+std::string scratch(const std::string& name);
+} // namespace testing_paths
