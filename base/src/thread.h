@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace base {
 
@@ -74,7 +75,7 @@ private:
 
 template <class F, class A> bool Thread::start(const F& callable, const A& argument) {
 	if(isRunning()) return false;
-	return begin(new ThreadDataLambda<F, A>(callable, argument));
+	return begin(new ThreadDataLambda<typename std::decay<F>::type, A>(callable, argument));
 }
 
 class Mutex {

@@ -37,6 +37,7 @@ struct Work : Thread::ThreadData {
 
 std::atomic<int> functionArgument{0};
 void storeArgument(int value) { functionArgument = value; }
+void storeIndex(unsigned index) { functionArgument = (int)index + 100; }
 int storeArgumentTwice(int value) {
 	functionArgument = 2 * value;
 	return 0;
@@ -61,6 +62,11 @@ TEST(Thread, RunsFunctionsAndCallables) {
 	ASSERT_TRUE(thread.start(storeArgumentTwice, 5));
 	thread.wait();
 	EXPECT_EQ(functionArgument, 10);
+
+	// Any other plain function goes through the callable form
+	ASSERT_TRUE(thread.start(storeIndex, 7u));
+	thread.wait();
+	EXPECT_EQ(functionArgument, 107);
 
 	std::atomic<unsigned> seen{0};
 	const std::string label = "worker";
