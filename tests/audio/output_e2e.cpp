@@ -1,0 +1,169 @@
+// End to end through the audio thread into a real mixer: OpenAL Soft's wave driver records
+// what is mixed into a WAV file, which is then read back. OpenAL Soft reads its configuration
+// once per process, so these tests are a program of their own (tests/audio/extra.cmake sets
+// the driver and the output file).
+#include "audio/audio.h"
+#include "base/src/thread.h"
+#include "tests/audio/log_capture.h"
+#include "tests/support/testpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recording {
+	unsigned rate = 0;
+	std::vector<float> peak; // loudest sample of each 10 ms window, all channels
+};
+
+unsigned u16(const unsigned char* p) { return p[0] | p[1] << 8; }
+unsigned u32(const unsigned char* p) { return u16(p) | u16(p + 2) << 16; }
+
+// Reads PCM 16-bit or float 32-bit WAV, plain or extensible, chunk by chunk
+Recording readRecording(const char* path) {
+	Recording r;
+	FILE* file = fopen(path, "rb");
+	if(!file) return r;
+	std::vector<unsigned char> bytes;
+	unsigned char block[65536];
+	size_t got;
+	while((got = fread(block, 1, sizeof(block), file)) > 0) bytes.insert(bytes.end(), block, block + got);
+	fclose(file);
+	if(bytes.size() < 12 || memcmp(bytes.data(), "RIFF", 4) != 0) return r;
+
+	unsigned channels = 0, bits = 0;
+	bool isFloat = false;
+	size_t pos = 12;
+	while(pos + 8 <= bytes.size()) {
+		const unsigned char* chunk = bytes.data() + pos;
+		size_t length = u32(chunk + 4);
+		const unsigned char* body = chunk + 8;
+		if(memcmp(chunk, "fmt ", 4) == 0) {
+			unsigned tag = u16(body);
+			channels = u16(body + 2);
+			r.rate = u32(body + 4);
+			bits = u16(body + 14);
+			if(tag == 0xfffe) tag = u16(body + 24);
+			isFloat = tag == 3;
+		} else if(memcmp(chunk, "data", 4) == 0) {
+			// A writer that was not closed cleanly leaves the length unset
+			if(length == 0 || pos + 8 + length > bytes.size()) length = bytes.size() - pos - 8;
+			const unsigned frameBytes = channels * bits / 8;
+			const unsigned window = r.rate / 100;
+			if(!frameBytes || !window) return r;
+			const size_t frames = length / frameBytes;
+			for(size_t f = 0; f < frames; ++f) {
+				if(f % window == 0) r.peak.push_back(0);
+				for(unsigned c = 0; c < channels; ++c) {
+					const unsigned char* s = body + f * frameBytes + c * bits / 8;
+					float v;
+					if(isFloat) {
+						const unsigned word = u32(s);
+						memcpy(&v, &word, 4);
+					} else {
+						v = (short)u16(s) / 32768.0f;
+					}
+					r.peak.back() = std::max(r.peak.back(), std::fabs(v));
+				}
+			}
+			break;
+		}
+		pos += 8 + length + (length & 1);
+	}
+	return r;
+}
+
+struct Segment {
+	int start, end; // 10 ms windows, end exclusive
+};
+
+// Runs of audible windows; gaps shorter than 30 ms join two runs
+std::vector<Segment> audibleSegments(const Recording& r) {
+	std::vector<Segment> segments;
+	for(int w = 0; w < (int)r.peak.size(); ++w) {
+		if(r.peak[w] < 0.01f) continue;
+		if(!segments.empty() && w - segments.back().end < 3)
+			segments.back().end = w + 1;
+		else
+			segments.push_back({w, w + 1});
+	}
+	return segments;
+}
+
+std::string writeBank() {
+	const std::string path = testing_paths::scratch("audio_output") + "/bank.xml";
+	FILE* file = fopen(path.c_str(), "w");
+	fputs(R"(<bank>
+			<source file="tests/data/audio/mono16.wav"/>
+			<sound name="beep"/>
+			<sound name="hum"><loop/></sound>
+			<sound name="cut"><loop/></sound>
+		</bank>)",
+	      file);
+	fclose(file);
+	return path;
+}
+
+} // namespace
+
+TEST(AudioOutput, PlayedSoundIsHeardAndStoppedOneIsNot) {
+	const char* drivers = getenv("ALSOFT_DRIVERS");
+	if(!drivers || strcmp(drivers, "wave") != 0) GTEST_SKIP() << "needs OpenAL Soft's wave driver";
+	remove(AUDIO_WAVE_OUTPUT);
+
+	const std::string bank = writeBank();
+	ASSERT_EQ(audio::initialise(), 0);
+	audio::loadBank(bank.c_str());
+	const int object = (int)audio::createObject();
+	// Played and stopped within one pass: never reaches the mixer's output
+	audio::play(object, "cut");
+	audio::stop(object, "cut");
+	base::Thread::sleep(300);
+	audio::play(object, "beep");
+	base::Thread::sleep(500);
+	audio::play(object, "hum");
+	base::Thread::sleep(400);
+	audio::stop(object, "hum");
+	base::Thread::sleep(600);
+	ASSERT_EQ(audio::shutdown(), 0);
+
+	const Recording r = readRecording(AUDIO_WAVE_OUTPUT);
+	ASSERT_GT(r.rate, 0u);
+	ASSERT_GT(r.peak.size(), 150u);
+	const std::vector<Segment> segments = audibleSegments(r);
+	std::string found;
+	for(const Segment& s : segments) found += std::to_string(s.start * 10) + "-" + std::to_string(s.end * 10) + "ms ";
+	ASSERT_EQ(segments.size(), 2u) << found;
+
+	// The beep lasts its 100 ms; the loop sounds from its start to the stop, about 400 ms later
+	const Segment beep = segments[0], hum = segments[1];
+	EXPECT_NEAR((beep.end - beep.start) * 10, 100, 30) << found;
+	EXPECT_NEAR((hum.start - beep.start) * 10, 500, 150) << found;
+	EXPECT_NEAR((hum.end - hum.start) * 10, 400, 150) << found;
+	// Nothing after the stop, though the sound loops without end
+	EXPECT_GE(((int)r.peak.size() - hum.end) * 10, 300) << found;
+}
+
+TEST(AudioNoDevice, GameStaysSilentAndShutsDown) {
+	const char* drivers = getenv("ALSOFT_DRIVERS");
+	if(!drivers || strcmp(drivers, "no_such_driver") != 0) GTEST_SKIP() << "needs a driver list with no driver";
+
+	testing_audio::LogCapture log;
+	ASSERT_EQ(audio::initialise(), 0);
+	// Commands sent to a thread that has given up are dropped
+	for(int i = 0; i < 100; ++i) audio::play(0, "beep");
+	base::Thread::sleep(100);
+	for(int i = 0; i < 100; ++i) audio::play(0, "beep");
+	EXPECT_EQ(audio::shutdown(), 0);
+	const std::string text = log.text();
+	EXPECT_TRUE(testing_audio::contains(text, "Failed to open audio device\n"));
+	EXPECT_FALSE(testing_audio::contains(text, "Error"));
+	EXPECT_TRUE(testing_audio::contains(text, "Audio systems shut down\n"));
+}
