@@ -278,3 +278,15 @@ TEST(HashMap, EmptyKeyIsOrdinary) {
 	map.erase("");
 	EXPECT_TRUE(map.empty());
 }
+
+// Maps smaller than any user makes can fill every slot; they grow instead of losing a key
+TEST(HashMap, TinyMapsGrowWhenFull) {
+	for(int capacity : {1, 2, 3}) {
+		HashMap<int> map(capacity);
+		for(int i = 0; i < 20; ++i) map[("t" + std::to_string(i)).c_str()] = i;
+		EXPECT_EQ(map.size(), 20u) << capacity;
+		EXPECT_GT(map.capacity(), 20u) << capacity;
+		for(int i = 0; i < 20; ++i) EXPECT_EQ(map.get(("t" + std::to_string(i)).c_str(), -1), i) << capacity;
+		EXPECT_FALSE(map.contains("absent"));
+	}
+}
