@@ -1,0 +1,151 @@
+#include "game/generator.h"
+#include "game/tilemap.h"
+
+#include "base/src/log.h"
+#include "base/src/random.h"
+
+#include <cmath>
+#include <ctime>
+
+bool GenerationLayer::passes(float n, float d) const { return n > threshold - std::pow(d, depth.y) * depth.x; }
+
+float GenerationLayer::sample(const Fractal<float>& noise, const vec2& p, bool useOffset) const {
+	const float o = useOffset ? offset : 0.0f;
+	const float point[2] = {(p.x + o) * scale.x, (p.y + o) * scale.y};
+	float n = noise.evaluate(point, 2);
+	if(turbulent) n = 1 - 2 * std::fabs(n);
+	return n;
+}
+
+// ------------------------------------------------------------------------------------------
+
+bool TileGrid::isGenerating() const {
+	base::MutexLock lock(&m_lock);
+	return m_workerCount >= 0;
+}
+
+bool TileGrid::isWriting() const {
+	base::MutexLock lock(&m_lock);
+	return m_workerCount > 0;
+}
+
+bool TileGrid::generate(const GenerationLayer& clear, const std::vector<GenerationLayer>& types, int seed,
+                        int threads) {
+	if(!beginGeneration(seed)) return false;
+	m_context->clear = clear;
+	m_context->types = types;
+	return startWorkers(threads);
+}
+
+bool TileGrid::beginGeneration(int& seed) {
+	if(isWriting()) {
+		logPrint("Error: World generation is already running\n");
+		return false;
+	}
+	if(seed == 0) seed = (int)time(nullptr);
+	logPrint("[Generating world (%d)]\n", seed);
+	base::srand((unsigned)seed);
+	std::fill(m_kinds.begin(), m_kinds.end(), (uint8_t)SOLID);
+	std::fill(m_types.begin(), m_types.end(), (uint8_t)0);
+	delete m_context; // left by a run that was refused its workers
+	m_context = new GenerationContext();
+	return true;
+}
+
+bool TileGrid::startWorkers(int threads) {
+	if(threads < 1) threads = 1;
+	if(threads > GENERATION_LANES) threads = GENERATION_LANES;
+	// Handles of an earlier run may still be ending their threads after their work was done
+	for(auto& t : m_threads) t->wait();
+	while((int)m_threads.size() < threads) m_threads.emplace_back(new base::Thread());
+	m_progress.store(0.0f, std::memory_order_release);
+	m_stop.store(false);
+	{
+		base::MutexLock lock(&m_lock);
+		m_workerCount = threads;
+	}
+	for(int i = 0; i < threads; ++i) {
+		const int workers = threads;
+		// The work object holds a copy of this callable; the grid outlives it because the
+		// destructor waits for every worker
+		auto body = [this, workers](int worker) { runWorker(worker, workers); };
+		if(!m_threads[i]->start(body, i)) {
+			// Without a thread the share is generated here, so the world is still complete
+			logPrint("Warning: Generating map part %d on the main thread\n", i);
+			runWorker(i, workers);
+		}
+	}
+	return true;
+}
+
+void TileGrid::runWorker(int worker, int workers) {
+	const GenerationContext& context = *m_context;
+	const unsigned total = (unsigned)m_width * (unsigned)m_height;
+	const float height = (float)m_height;
+	unsigned done = 0;
+	for(int lane = worker; lane < GENERATION_LANES; lane += workers) {
+		base::srand(1);
+		for(unsigned idx = lane; idx < total; idx += GENERATION_LANES) {
+			if(m_stop.load(std::memory_order_relaxed)) break;
+			const int x = (int)(idx % (unsigned)m_width);
+			const int y = (int)(idx / (unsigned)m_width);
+			const vec2 p((float)x, (float)y);
+			const bool border = x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1;
+			const float d = 1 - (float)y / height;
+
+			uint8_t kind = SOLID;
+			uint8_t type = 0;
+			if(context.clear.passes(context.clear.sample(context.fbm, p, false), d)) kind = EMPTY;
+			if(kind == SOLID) {
+				const int r = base::rand();
+				if((double)((float)r / 32767.0f) > 0.6) kind = SLOPE;
+			}
+			if(border) kind = SOLID;
+			for(const GenerationLayer& layer : context.types) {
+				if(layer.special && (border || kind <= EMPTY)) continue;
+				if(layer.passes(layer.sample(context.fbm, p, true), d)) type = (uint8_t)layer.type;
+			}
+			m_kinds[idx] = kind;
+			m_types[idx] = type;
+
+			if(worker == 0)
+				m_progress.store((float)(done * (unsigned)workers) / (float)total, std::memory_order_relaxed);
+			++done;
+		}
+	}
+
+	base::MutexLock lock(&m_lock);
+	if(--m_workerCount == 0) {
+		m_progress.store(1.0f, std::memory_order_release);
+		delete m_context;
+		m_context = nullptr;
+	}
+	logPrint("Warning: Finished generating\n");
+}
+
+void TileGrid::stopWorkers() {
+	m_stop.store(true);
+	for(auto& t : m_threads) t->wait();
+	delete m_context;
+	m_context = nullptr;
+}
+
+bool TileGrid::finishGeneration() {
+	{
+		base::MutexLock lock(&m_lock);
+		if(m_workerCount != 0) {
+			logPrint("Error: No finished world generation to complete\n");
+			return false;
+		}
+	}
+	fixSlopes(Point(0, 0), Point(m_width, m_height));
+	for(Chunk& c : m_chunks) c.dirty = true;
+	m_meshesDirty = true;
+	int gold = 0;
+	for(size_t i = 0; i < m_kinds.size(); ++i)
+		if(m_types[i] == 2 && (m_kinds[i] == SOLID || m_kinds[i] == SLOPE)) ++gold;
+	logPrint("Gold on map: %d\n", gold);
+	base::MutexLock lock(&m_lock);
+	m_workerCount = -1;
+	return true;
+}

@@ -1,0 +1,47 @@
+// World generation: the layers a "map" definition describes and the context the generation
+// workers share. Each layer thresholds one sample of the shared fractal noise at a level that
+// falls with depth; "clear" empties tiles, each "types" layer paints its tile type.
+#pragma once
+
+#include "base/src/math.h"
+#include "game/noise.h"
+
+#include <vector>
+
+namespace script {
+class Variable;
+}
+
+struct GenerationLayer {
+	int type = 0;
+	vec2 scale;
+	float threshold = 0;
+	vec2 depth = vec2(0, 1); // x the factor, y the exponent
+	float offset = 0;
+	bool turbulent = false;
+	bool special = false;
+
+	// Reads a layer object; a missing "seed" takes position (mapdefinition.cpp)
+	void load(const script::Variable& layer, int position);
+	// offset = 321.23 * seed, computed in double precision
+	void setSeed(int seed) { offset = (float)(321.23 * seed); }
+	// Whether noise value n at depth d (1 at the bottom row) passes this layer's threshold
+	bool passes(float n, float d) const;
+	// The layer's noise at tile p; the clear layer ignores its offset
+	float sample(const Fractal<float>& noise, const vec2& p, bool useOffset) const;
+};
+
+// Shared read-only by the workers of one generation; deleted by the last worker to finish
+struct GenerationContext {
+	GenerationLayer clear;
+	std::vector<GenerationLayer> types;
+	Perlin<float> perlin; // draws its tables from the calling thread's generator
+	FBM<float> fbm;
+
+	GenerationContext() : fbm(&perlin, 0.76f, 0.6f, 5.0f) {}
+};
+
+// Tiles are dealt out by index to this many interleaved lanes, each with a random sequence of
+// its own started from seed 1. The world then depends on the seed alone, not on the number of
+// threads that share the lanes.
+const int GENERATION_LANES = 2;

@@ -1,0 +1,329 @@
+#include "game/traversal.h"
+#include "game/tilemap.h"
+
+#include "base/src/log.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Position k of cell (dx, dy) in the neighbourhood code, -1 outside it
+int cellIndex(int dx, int dy) {
+	switch(dx) {
+		case 0:
+			return dy >= 0 && dy <= 4 ? 4 - dy : -1;
+		case 1:
+			return dy >= -4 && dy <= 5 ? 5 + (5 - dy) : -1;
+		case 2:
+			return dy >= -4 && dy <= 3 ? 15 + (3 - dy) : -1;
+		case 3:
+			return dy >= -2 && dy <= 2 ? 23 + (2 - dy) : -1;
+		default:
+			return -1;
+	}
+}
+
+// Offsets of the 28 cells, in code order
+struct Cell {
+	int dx, dy;
+};
+const Cell CELLS[28] = {{0, 4},  {0, 3},  {0, 2},  {0, 1},  {0, 0},  {1, 5}, {1, 4},  {1, 3}, {1, 2}, {1, 1},
+                        {1, 0},  {1, -1}, {1, -2}, {1, -3}, {1, -4}, {2, 3}, {2, 2},  {2, 1}, {2, 0}, {2, -1},
+                        {2, -2}, {2, -3}, {2, -4}, {3, 2},  {3, 1},  {3, 0}, {3, -1}, {3, -2}};
+
+// The moves as patterns: "dx,dy" and a cell letter each, E empty, S solid, / slope,
+// o not solid (empty or slope)
+struct MoveText {
+	int dx, dy;
+	const char* cells;
+};
+const MoveText MOVE_TEXT[TraversalMap::MOVE_COUNT] = {
+    {1, 0, "0,1o 1,1E 1,0E 1,-1S"},
+    {1, 0, "0,1o 0,0E 1,1E 1,0/"},
+    {1, 0, "0,1E 1,1/ 1,0E 1,-1S"},
+    {1, 0, "0,2E 0,1E 0,0/ 1,2/ 1,1E 1,0/ 2,0E"},
+    {1, 0, "0,2o 0,1E 0,0/ 1,2E 1,1E 1,0/ 2,0E"},
+    {1, -1, "0,1o 1,0E 1,-1E 1,-2S"},
+    {1, -1, "0,1o 0,0E 1,0/ 1,-1E 1,-2S"},
+    {1, -1, "0,1o 1,1E 1,0E 1,-1/"},
+    {1, -1, "0,1E 1,1/ 1,0E 1,-1/"},
+    {2, 0, "0,1o 1,1E 1,0E 1,-1E 2,1o 2,0E 2,-1S"},
+    {2, 0, "0,1o 1,1E 1,0E 1,-1E 2,1E 2,0/"},
+    {3, 0, "0,1o 1,2o 1,1E 1,0E 1,-1E 2,2E 2,1E 2,0E 2,-1E 3,1o 3,0E 3,-1S"},
+    {3, 0, "0,1o 1,2E 1,1E 1,0E 1,-1E 2,2/ 2,1E 2,0E 2,-1E 3,1o 3,0E 3,-1S"},
+    {3, 0, "0,1o 1,2o 1,1E 1,0E 1,-1E 2,2E 2,1E 2,0E 2,-1E 3,1E 3,0/"},
+    {3, 0, "0,1o 1,2E 1,1E 1,0E 1,-1E 2,2/ 2,1E 2,0E 2,-1E 3,1E 3,0/"},
+    {1, -2, "0,1o 1,0E 1,-1E 1,-2E 1,-3S"},
+    {1, -2, "0,1o 0,0E 1,0/ 1,-1E 1,-2E 1,-3S"},
+    {1, -2, "0,1o 1,0E 1,-1E 1,-2/"},
+    {1, -2, "0,1o 0,0E 1,0/ 1,-1E 1,-2/"},
+    {1, -3, "0,1o 1,0E 1,-1E 1,-2E 1,-3E 1,-4S"},
+    {1, -3, "0,1o 0,0E 1,0/ 1,-1E 1,-2E 1,-3E 1,-4S"},
+    {1, -3, "0,1o 1,0E 1,-1E 1,-2E 1,-3/"},
+    {1, -3, "0,1o 0,0E 1,0/ 1,-1E 1,-2E 1,-3/"},
+    {1, -4, "0,1o 0,0E 1,0o 1,-1E 1,-2E 1,-3E 1,-4/ 2,-4E"},
+    {1, -4, "0,1E 0,0/ 1,0E 1,-1E 1,-2E 1,-3E 1,-4/ 2,-4E"},
+    {1, 1, "0,1o 0,0E 1,2o 1,1E 1,0S"},
+    {1, 1, "0,1E 0,0E 1,2E 1,1/"},
+    {1, 2, "0,2o 0,1E 1,3o 1,2E 1,1S"},
+    {1, 2, "0,2E 0,1E 1,3E 1,2/"},
+    {1, 3, "0,3o 0,2E 0,1E 1,4o 1,3E 1,2S"},
+    {1, 3, "0,3E 0,2E 0,1E 1,4E 1,3/"},
+    {1, 4, "0,4o 0,3E 0,2E 0,1E 0,0/ 1,5o 1,4E 1,3S 1,0S"},
+    {1, 4, "0,4E 0,3E 0,2E 0,1E 0,0/ 1,5E 1,4/ 1,0S"},
+    {2, -1, "0,1o 1,1E 1,0E 1,-1E 1,-2o 2,0o 2,-1E 2,-2S"},
+    {2, -1, "0,1E 1,1/ 1,0E 1,-1E 1,-2o 2,0o 2,-1E 2,-2S"},
+    {2, -1, "0,1o 1,1E 1,0E 1,-1E 1,-2o 2,0E 2,-1/"},
+    {2, -1, "0,1E 1,1/ 1,0E 1,-1E 1,-2o 2,0E 2,-1/"},
+    {2, 1, "0,1o 1,2o 1,1E 1,0E 1,-1o 2,2E 2,1E 2,0S"},
+    {2, 1, "0,1o 1,2E 1,1E 1,0E 1,-1o 2,2/ 2,1E 2,0S"},
+    {2, 1, "0,1o 1,2o 1,1E 1,0E 1,-1o 2,3o 2,2E 2,1/"},
+    {2, 2, "0,1o 1,2o 1,1E 1,0E 1,-1o 2,3o 2,2E 2,1S"},
+    {2, 2, "0,1o 1,2E 1,1E 1,0E 1,-1o 2,3E 2,2/"},
+    {2, -2, "0,1o 0,0E 1,0o 1,-1E 1,-2E 1,-3o 2,-1o 2,-2E 2,-3S"},
+    {2, -2, "0,1o 0,0E 1,0o 1,-1E 1,-2E 1,-3o 2,-1o 2,-2/"},
+    {3, -1, "0,1o 1,1E 1,0E 1,-1E 1,-2E 2,1o 2,0E 2,-1E 2,-2E 3,0o 3,-1E 3,-2S"},
+    {3, -1, "0,1o 1,1E 1,0E 1,-1E 1,-2E 2,1o 2,0E 2,-1E 2,-2E 3,0E 3,-1/"},
+    {3, 1, "0,1o 1,2o 1,1E 1,0E 1,-1E 2,2E 2,1E 2,0E 2,-1E 3,2o 3,1E 3,0S"},
+    {3, 1, "0,1o 1,2o 1,1E 1,0E 1,-1E 2,2E 2,1E 2,0E 2,-1E 3,2E 3,1/"},
+    {1, 0,
+     "0,4E 0,3/ 1,2E 1,1E 1,0E 1,-1E 1,-2E 1,-3E 1,-4E 2,3E 2,2E 2,1E 2,0E 2,-1E 2,-2E 2,-3E 2,-4E "
+     "3,2E 3,1E 3,0E 3,-1E 3,-2E"},
+    {2, -2, "0,1E 0,0/ 1,0E 1,-1E 1,-2E 1,-3o 2,-1o 2,-2E 2,-3S"},
+    {2, -2, "0,1E 0,0/ 1,0E 1,-1E 1,-2E 1,-3o 2,-1o 2,-2/"},
+    {1, 1, "0,2o 0,1E 0,0/ 1,2E 1,1o 1,0S"},
+    {1, 1, "0,2o 0,1E 0,0/ 1,2E 1,1/ 1,0/"},
+};
+
+struct MoveTable {
+	TraversalMove moves[TraversalMap::MOVE_COUNT];
+	MoveTable() {
+		for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i) {
+			TraversalMove& m = moves[i];
+			m.dx = MOVE_TEXT[i].dx;
+			m.dy = MOVE_TEXT[i].dy;
+			m.mask = m.value = 0;
+			const char* s = MOVE_TEXT[i].cells;
+			while(*s) {
+				char* end;
+				const int dx = (int)strtol(s, &end, 10);
+				const int dy = (int)strtol(end + 1, &end, 10);
+				const int k = cellIndex(dx, dy);
+				uint64_t mask = 0, value = 0;
+				switch(*end) {
+					case 'E':
+						mask = 3, value = 0;
+						break;
+					case '/':
+						mask = 3, value = 2;
+						break;
+					case 'S':
+						mask = 1, value = 1;
+						break;
+					case 'o':
+						mask = 1, value = 0;
+						break;
+				}
+				m.mask |= mask << (2 * k);
+				m.value |= value << (2 * k);
+				s = end + 1;
+				while(*s == ' ') ++s;
+			}
+		}
+	}
+};
+
+const MoveTable& moveTable() {
+	static const MoveTable table;
+	return table;
+}
+
+// Cell code of each tile kind; kinds a damaged save may hold count as solid
+inline int kindCode(int kind) {
+	switch(kind) {
+		case 0:
+		case TileGrid::EMPTY:
+			return 0;
+		case TileGrid::SLOPE:
+			return 2;
+		default:
+			return 1;
+	}
+}
+} // namespace
+
+const TraversalMove* TraversalMap::getMoveTable() { return moveTable().moves; }
+
+TraversalMap::TraversalMap(TileGrid* grid)
+    : m_grid(grid), m_flags((size_t)grid->getWidth() * grid->getHeight(), 0), m_accessibleCount(0) {}
+
+TraversalMap::~TraversalMap() {}
+
+void TraversalMap::clear() { std::fill(m_flags.begin(), m_flags.end(), (uint8_t)0); }
+
+uint8_t TraversalMap::getFlags(int x, int y) const {
+	return m_grid->inBounds(x, y) ? m_flags[x + (size_t)y * m_grid->getWidth()] : 0;
+}
+
+int TraversalMap::code(int x, int y) const { return kindCode(m_grid->getKind(x, y)); }
+bool TraversalMap::isOpen(int x, int y) const { return !m_grid->isBlocked(x, y); }
+bool TraversalMap::isSlope(int x, int y) const { return m_grid->getKind(x, y) == TileGrid::SLOPE; }
+
+void TraversalMap::flag(int x, int y) {
+	if(m_grid->inBounds(x, y)) m_flags[x + (size_t)y * m_grid->getWidth()] |= REACHABLE;
+}
+
+bool TraversalMap::canStand(int x, int y) const {
+	const int c = code(x, y + 1) | code(x, y) << 2 | code(x, y - 1) << 4;
+	return (c & 0x1d) == 0x10 || (c & 0xf) == 8;
+}
+
+bool TraversalMap::isWorkable(int x, int y) const {
+	return isReachable(x, y) || isAccessible(x, y) || isAccessible(x, y - 1);
+}
+
+bool TraversalMap::intersects(const Rect& r) const {
+	const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+	const int x1 = std::min(r.x + r.w, m_grid->getWidth()), y1 = std::min(r.y + r.h, m_grid->getHeight());
+	for(int y = y0; y < y1; ++y)
+		for(int x = x0; x < x1; ++x)
+			if(m_flags[x + (size_t)y * m_grid->getWidth()]) return true;
+	return false;
+}
+
+// ------------------------------------------------------------------------------------------
+
+void TraversalMap::getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const {
+	forward = mirrored = 0;
+	for(int k = 0; k < 28; ++k) {
+		const Cell& c = CELLS[k];
+		forward |= (uint64_t)code(x + c.dx, y + c.dy) << (2 * k);
+		mirrored |= (uint64_t)code(x - c.dx, y + c.dy) << (2 * k);
+	}
+}
+
+void TraversalMap::getMoves(const Point& from, std::vector<Point>& out) const {
+	uint64_t forward, mirrored;
+	getNeighbourhood(from.x, from.y, forward, mirrored);
+	const TraversalMove* moves = getMoveTable();
+	for(int i = 0; i < MOVE_COUNT; ++i) {
+		const TraversalMove& m = moves[i];
+		if((mirrored & m.mask) == m.value) out.push_back(Point(from.x - m.dx, from.y + m.dy));
+		if((forward & m.mask) == m.value) out.push_back(Point(from.x + m.dx, from.y + m.dy));
+	}
+}
+
+uint32_t TraversalMap::newVisitMark() const {
+	const size_t n = m_flags.size();
+	if(m_stamp.size() != n) m_stamp.assign(n, 0);
+	if(++m_stampValue == 0) {
+		std::fill(m_stamp.begin(), m_stamp.end(), 0u);
+		m_stampValue = 1;
+	}
+	return m_stampValue;
+}
+
+void TraversalMap::flood(int sx, int sy) {
+	if(!canStand(sx, sy)) return;
+	clear();
+	const int width = m_grid->getWidth();
+	const uint32_t mark = newVisitMark();
+	m_flags[sx + (size_t)sy * width] = ACCESSIBLE | REACHABLE;
+	m_stamp[sx + (size_t)sy * width] = mark;
+	m_queue.clear();
+	m_queue.push_back(Point(sx, sy));
+
+	// The visited tiles are the closure of the moves and the flags only ever gain bits, so the
+	// order of the queue does not change the result
+	for(size_t head = 0; head < m_queue.size(); ++head) {
+		const int x = m_queue[head].x, y = m_queue[head].y;
+		m_flags[x + (size_t)y * width] |= ACCESSIBLE;
+		const bool slope = isSlope(x, y);
+		if(slope) flag(x, y);
+		if(!slope || isOpen(x + 1, y)) flag(x + 1, y);
+		if(!slope || isOpen(x - 1, y)) flag(x - 1, y);
+
+		const bool slopeAbove = isSlope(x, y + 1);
+		if(!slopeAbove || isOpen(x + 1, y + 1)) flag(x + 1, y + 1);
+		if(!slopeAbove || isOpen(x - 1, y + 1)) flag(x - 1, y + 1);
+		if(slopeAbove) flag(x, y + 1);
+
+		if(isOpen(x, y)) flag(x, y - 1);
+		if(isOpen(x - 1, y)) flag(x - 1, y - 1);
+		if(isOpen(x + 1, y)) flag(x + 1, y - 1);
+
+		// Up to three rows above, through open tiles
+		for(int up = 1; up <= 2; ++up) {
+			if(!isOpen(x, y + up)) break;
+			const int r = y + up + 1;
+			flag(x, r);
+			if(isOpen(x + 1, r) && (isSlope(x, r) || isSlope(x - 1, r - 1))) flag(x + 1, r);
+			if(isOpen(x - 1, r) && (isSlope(x, r) || isSlope(x + 1, r - 1))) flag(x - 1, r);
+			if(isOpen(x, r) || isOpen(x - 1, r - 1)) flag(x - 1, r);
+			if(isOpen(x, r) || isOpen(x + 1, r - 1)) flag(x + 1, r);
+		}
+
+		m_moves.clear();
+		getMoves(Point(x, y), m_moves);
+		for(const Point& m : m_moves) {
+			// Every destination needs an open cell, and outside the grid reads solid, so m is
+			// always inside; the test keeps that true even for a broken move
+			if(!m_grid->inBounds(m)) continue;
+			uint32_t& stamp = m_stamp[m.x + (size_t)m.y * width];
+			if(stamp == mark) continue;
+			stamp = mark;
+			m_queue.push_back(m);
+		}
+	}
+
+	m_accessibleCount = (int64_t)m_queue.size();
+	int64_t reachable = 0;
+	for(uint8_t f : m_flags)
+		if(f & REACHABLE) ++reachable;
+	logPrint("Traversal: %d accessible, %d reachable\n", (int)m_accessibleCount, (int)reachable);
+}
+
+// ------------------------------------------------------------------------------------------
+
+bool TraversalMap::canWorkOn(const Point& target, const Point& from) const {
+	const int dx = target.x - from.x, dy = target.y - from.y;
+	if(std::abs(dx) > 1) return false;
+	const int x = from.x, y = from.y;
+	auto open = [&](int ox, int oy) { return isOpen(x + ox, y + oy); };
+	auto slope = [&](int ox, int oy) { return isSlope(x + ox, y + oy); };
+	// Targets two and three rows up are worked through the open column above the worker
+	auto high = [&](int side, int up) {
+		return open(0, up) || open(side, up - 1) || (open(side, up) && (slope(0, up) || slope(side, up - 1)));
+	};
+	switch(dy) {
+		case -1:
+			return dx == 0 ? open(0, 0) : open(dx, 0);
+		case 0:
+			return dx == 0 ? slope(0, 0) : (!slope(0, 0) || open(dx, 0));
+		case 1:
+			return dx == 0 ? !open(0, 1) : (!slope(0, 1) || open(dx, 1));
+		case 2:
+			return open(0, 1) && (dx == 0 || high(dx, 2));
+		case 3:
+			return open(0, 1) && open(0, 2) && (dx == 0 || high(dx, 3));
+		default:
+			return false;
+	}
+}
+
+bool TraversalMap::getWorkPositions(int x, int y, std::vector<Point>& out) const {
+	if(!isReachable(x, y)) return false;
+	static const Cell OFFSETS[14] = {{1, 0},  {-1, 0}, {1, 1},   {-1, 1}, {1, -1}, {-1, -1}, {0, 1},
+	                                 {0, -2}, {1, -2}, {-1, -2}, {0, -3}, {1, -3}, {-1, -3}, {0, 0}};
+	const Point target(x, y);
+	bool found = false;
+	for(const Cell& o : OFFSETS) {
+		const Point p(x + o.dx, y + o.dy);
+		if(isAccessible(p) && canWorkOn(target, p)) {
+			out.push_back(p);
+			found = true;
+		}
+	}
+	return found;
+}

@@ -1,0 +1,98 @@
+// Traversal map: one connected area in which workers move. A flood from a start tile marks the
+// tiles a worker can stand on and get to (ACCESSIBLE) and the tiles a worker in the area can
+// work on (REACHABLE). Movement follows a fixed table of 53 moves (walks, steps, drops, climbs
+// and jumps), each a pattern of tile kinds around the worker; every test outside the grid reads
+// as solid, so a damaged border can never lead a test or a flag outside the grid.
+// The flags describe the tiles as they were at the last flood.
+#pragma once
+
+#include "base/src/math.h"
+
+#include <cstdint>
+#include <vector>
+
+class TileGrid;
+
+struct TraversalMove {
+	int32_t dx, dy;
+	uint64_t mask, value;
+};
+
+class TraversalMap {
+public:
+	enum Flag { ACCESSIBLE = 1, REACHABLE = 2 };
+
+	explicit TraversalMap(TileGrid* grid);
+	~TraversalMap();
+	TraversalMap(const TraversalMap&) = delete;
+	TraversalMap& operator=(const TraversalMap&) = delete;
+
+	// All flags 0; the accessible count stays
+	void clear();
+	// Recomputes every flag from a start tile; a start no worker can stand on changes nothing
+	void flood(int x, int y);
+	void flood(const Point& p) { flood(p.x, p.y); }
+
+	bool canStand(int x, int y) const;
+	bool canStand(const Point& p) const { return canStand(p.x, p.y); }
+	bool isAccessible(int x, int y) const { return getFlags(x, y) & ACCESSIBLE; }
+	bool isAccessible(const Point& p) const { return isAccessible(p.x, p.y); }
+	bool isReachable(int x, int y) const { return getFlags(x, y) & REACHABLE; }
+	bool isReachable(const Point& p) const { return isReachable(p.x, p.y); }
+	// REACHABLE here, or ACCESSIBLE here or on the tile below
+	bool isWorkable(int x, int y) const;
+	bool isWorkable(const Point& p) const { return isWorkable(p.x, p.y); }
+	// Any tile of r (clipped to the grid) ACCESSIBLE or REACHABLE
+	bool intersects(const Rect& r) const;
+
+	// Appends every allowed destination: per row of the move table the mirrored one first, then
+	// the forward one; out is not cleared and may list a tile twice
+	void getMoves(const Point& from, std::vector<Point>& out) const;
+	// Whether a worker standing on from can work on target
+	bool canWorkOn(const Point& target, const Point& from) const;
+	// Appends the ACCESSIBLE positions from which the tile can be worked; false when none or
+	// when the tile is not REACHABLE
+	bool getWorkPositions(int x, int y, std::vector<Point>& out) const;
+	bool getWorkPositions(const Point& p, std::vector<Point>& out) const { return getWorkPositions(p.x, p.y, out); }
+
+	// Greedy best-first search to the first-found of several goals (pathfinder.cpp). Returns the
+	// index of the goal reached with path holding the tiles from start to it, or -1 with path
+	// untouched. A goal equal to start returns at once without touching path.
+	int findPath(const Point& start, const std::vector<Point>& goals, std::vector<Point>& path) const;
+	bool findPath(const Point& start, const Point& goal, std::vector<Point>& path) const;
+	// Appends the tiles within a walking budget in breadth-first order, start first; returns
+	// the size of out, or 0 when no worker can stand on start
+	int findWithin(const Point& start, int budget, std::vector<Point>& out) const;
+
+	// Packs the 28 cells around (x, y) into 2-bit codes, looking right (forward) and left
+	void getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const;
+	static const TraversalMove* getMoveTable();
+	static const int MOVE_COUNT = 53;
+
+	int64_t getAccessibleCount() const { return m_accessibleCount; }
+	const uint8_t* getFlagData() const { return m_flags.data(); }
+	uint8_t getFlags(int x, int y) const;
+	TileGrid* getGrid() const { return m_grid; }
+
+private:
+	// 2-bit cell code: 0 empty, 1 solid (also outside the grid), 2 slope
+	int code(int x, int y) const;
+	bool isOpen(int x, int y) const;
+	bool isSlope(int x, int y) const;
+	void flag(int x, int y);
+
+	TileGrid* m_grid;
+	std::vector<uint8_t> m_flags;
+	int64_t m_accessibleCount;
+
+	// Scratch kept between calls so that floods and searches do not allocate
+	mutable std::vector<uint32_t> m_stamp;
+	mutable uint32_t m_stampValue = 0;
+	mutable std::vector<int32_t> m_slot;
+	mutable std::vector<Point> m_queue;
+	mutable std::vector<Point> m_moves;
+
+	// A fresh visit mark for a search; m_stamp entries equal to it are visited
+	uint32_t newVisitMark() const;
+	friend class PathSearch;
+};
