@@ -45,7 +45,8 @@ if [ "$mode" = game ]; then
 	exec "${display[@]}" ./build/burrowdeep
 fi
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBURROW_SANITIZE=ON
+# Optimised, but with assertions and internal consistency checks kept on
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DBURROW_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 # Mesa's software renderer is used for the GL tests; OpenAL Soft plays to its null driver.
 # LeakSanitizer is switched off for the GL test programs only (set per test in

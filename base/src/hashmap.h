@@ -115,6 +115,13 @@ private:
 	// Slot of key, or the first empty slot of its probe sequence; NO_SLOT when none
 	unsigned indexOf(const char* key, unsigned capacity) const;
 	bool checkIntegrity() const;
+	// The full-table check walks every slot, so release builds leave it out: it can only
+	// fire on a broken invariant, never change a result.
+	void debugCheckIntegrity() const {
+#ifndef NDEBUG
+		checkIntegrity();
+#endif
+	}
 	void copyFrom(const HashMap& other);
 	bool isPresent(unsigned slot) const { return slot < m_capacity && m_slots[slot]; }
 
@@ -216,7 +223,7 @@ template <typename T> T& HashMap<T>::operator[](const char* key) {
 		m_slots[s] = e;
 		++m_count;
 	}
-	checkIntegrity();
+	debugCheckIntegrity();
 	return m_slots[s]->value;
 }
 
@@ -275,7 +282,7 @@ template <typename T> void HashMap<T>::erase(const char* key) {
 			}
 		}
 	}
-	checkIntegrity();
+	debugCheckIntegrity();
 }
 
 template <typename T> void HashMap<T>::clear() {
@@ -314,7 +321,7 @@ template <typename T> void HashMap<T>::rehash(unsigned n) {
 	}
 	m_capacity = n;
 	delete[] old;
-	checkIntegrity();
+	debugCheckIntegrity();
 }
 
 template <typename T> bool HashMap<T>::checkIntegrity() const {
