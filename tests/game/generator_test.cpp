@@ -79,10 +79,10 @@ TEST(WorldGeneration, GeneratedWorldInvariants) {
 		for(int x = 0; x < w; ++x) {
 			const int kind = grid.getKind(x, y), type = grid.getType(x, y);
 			const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-			if(border) ASSERT_EQ(kind, TileGrid::SOLID) << x << "," << y;
-			if(kind == TileGrid::SLOPE) ASSERT_TRUE(grid.isCorner(Point(x, y))) << x << "," << y;
+			ASSERT_TRUE(!border || kind == TileGrid::SOLID) << x << "," << y;
+			ASSERT_TRUE(kind != TileGrid::SLOPE || grid.isCorner(Point(x, y))) << x << "," << y;
 			// The special gold layer never paints open ground or the border
-			if(type == GOLD) ASSERT_TRUE(kind != TileGrid::EMPTY && !border) << x << "," << y;
+			ASSERT_TRUE(type != GOLD || (kind != TileGrid::EMPTY && !border)) << x << "," << y;
 			ASSERT_TRUE(type == EARTH || type == GOLD || type == STONE) << x << "," << y;
 			empty += kind == TileGrid::EMPTY;
 			slopes += kind == TileGrid::SLOPE;
