@@ -320,6 +320,10 @@ int ShaderPart::getInfoLog(char* buffer, int size) const { return copyLog(getInf
 
 Shader::Shader() : m_program(0), m_linked(0), m_needsLink(false) {}
 
+Shader::~Shader() {
+	if(s_current == this) s_current = nullptr;
+}
+
 Shader* Shader::clone() const {
 	Shader* copy = new Shader();
 	for(const ShaderPart* part : m_parts) copy->attach(new ShaderPart(*part));

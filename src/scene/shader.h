@@ -119,6 +119,9 @@ private:
 class Shader {
 public:
 	Shader();
+	// A destroyed shader stops being the current one, so a later shader at the same address
+	// is never taken for it
+	~Shader();
 	// Shares the other's parts and GL program
 	Shader(const Shader& other) = default;
 	Shader& operator=(const Shader&) = delete;

@@ -171,3 +171,31 @@ TEST(ShaderGL, CloneLinksItsOwnProgram) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShaderGL, ADestroyedShaderIsNoLongerCurrent) {
+	GL_TEST_REQUIRE_CONTEXT();
+	scene::getGLSLVersion();
+	ShaderPart vertex(ShaderPart::VERTEX, twoStages), fragment(ShaderPart::FRAGMENT, twoStages);
+	unsigned first = 0;
+	{
+		Shader shader;
+		shader.attach(&vertex);
+		shader.attach(&fragment);
+		ASSERT_TRUE(shader.link());
+		shader.use();
+		first = shader.getProgram();
+	}
+	EXPECT_EQ(Shader::getCurrent(), nullptr);
+	// A new shader, likely at the same address, must still put its own program in use
+	Shader again;
+	again.attach(&vertex);
+	again.attach(&fragment);
+	ASSERT_TRUE(again.link());
+	again.use();
+	EXPECT_NE(again.getProgram(), first);
+	EXPECT_EQ(currentProgram(), (int)again.getProgram());
+}
+
+} // namespace
