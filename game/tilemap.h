@@ -27,7 +27,8 @@ namespace base {
 class VertexBuffer;
 namespace bmodel {
 	class Mesh;
-}
+	class Model;
+} // namespace bmodel
 } // namespace base
 
 struct GenerationLayer;
@@ -62,8 +63,12 @@ public:
 	TileGrid& operator=(const TileGrid&) = delete;
 
 	// Content
-	// Returns the new tile type, or -1 when the definition's model cannot be loaded
+	// Adds the tileset a "tiles" entry describes: its model (named by "tileset") from the
+	// model resources and the material "tiles.mat". The definition's "hardness" stays bound to
+	// the tileset for the grid's life and its "index" becomes the new type, read-only.
+	// Returns the new tile type, or -1 when the model cannot be loaded.
 	int addTileset(const script::Variable& definition);
+	int addTileset(const script::Variable& definition, base::bmodel::Model* model, scene::Material* material);
 	int getTilesetCount() const { return (int)m_tilesets.size(); }
 	// Copies both layers; false (nothing changed) unless n is width * height
 	bool load(size_t n, const uint8_t* kinds, const uint8_t* types);
