@@ -102,6 +102,8 @@ namespace bmodel {
 	Skeleton::Skeleton() {}
 
 	Skeleton::Skeleton(const Skeleton& other) : m_flags(other.m_flags.size(), 0), m_skinMatrices(other.m_skinMatrices) {
+		// A copy can be drawn before its first update: it starts with identities
+		if(m_skinMatrices.empty()) m_skinMatrices.resize(other.m_bones.size(), Matrix());
 		m_bones.reserve(other.m_bones.size());
 		for(const Bone* from : other.m_bones) {
 			Bone* b = new Bone();

@@ -209,6 +209,9 @@ TEST(Skeleton, CopiesShareTheRestPose) {
 	Figure* f = new Figure();
 	f->skeleton.getBone(1)->setPosition(vec3(0, 0, 3));
 	Skeleton copy(f->skeleton);
+	EXPECT_EQ(f->skeleton.getSkinMatrices(), nullptr); // made by the first update
+	ASSERT_NE(copy.getSkinMatrices(), nullptr);        // a copy can be drawn at once
+	expectIdentity(copy.getSkinMatrices()[3]);
 	EXPECT_EQ(copy.getRestPose(), f->skeleton.getRestPose());
 	EXPECT_EQ(copy.getRestPoseKey(), f->skeleton.getRestPoseKey());
 	EXPECT_EQ(copy.getRestPose()->references, 2);
