@@ -370,7 +370,14 @@ void unloadBank(const char* path) { queue(UNLOAD_BANK, 0, 0, path); }
 
 // ---------------------------------------------------------------------------------
 
+// True while queued commands will be executed (the system is up and its thread has not ended)
+static bool isAccepting() {
+	base::MutexLock lock(&commandLock);
+	return s_accepting;
+}
+
 unsigned createObject() {
+	if(!isAccepting()) return INVALID_OBJECT;
 	base::MutexLock lock(&objectLock);
 	if(!s_system) return INVALID_OBJECT;
 	Array<AudioObject*>& objects = s_system->objects;

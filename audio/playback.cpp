@@ -189,10 +189,17 @@ void AudioObject::scheduleEnd(int slot) {
 	}
 }
 
-void AudioObject::freeVoice(PlayingSound& voice, int slot) {
+void AudioObject::freeVoice(PlayingSound& voice, int slot, bool cancelEnd) {
 	if(Mixer* mixer = targetMixer(voice.sound)) mixer->removeVoice(m_id, slot);
 	voice.sound = nullptr;
 	voice.soundId = -1;
+	// An end event left behind would end whatever plays in the slot next, even an endless loop
+	System* system = getSystem();
+	if(cancelEnd && system) {
+		for(TimedEvent& event : system->timedEvents) {
+			if(event.object == this && event.slot == slot) event.object = nullptr;
+		}
+	}
 }
 
 void AudioObject::onTimedEvent(const TimedEvent& event) {
@@ -210,7 +217,7 @@ void AudioObject::onTimedEvent(const TimedEvent& event) {
 		scheduleEnd(event.slot);
 	} else {
 		alSourceStop(voice.source);
-		freeVoice(voice, event.slot);
+		freeVoice(voice, event.slot, false);
 	}
 }
 
@@ -221,7 +228,7 @@ void AudioObject::stop(int id) {
 		alSourceStop(voice.source);
 		alDeleteSources(1, &voice.source);
 		voice.source = 0;
-		freeVoice(voice, (int)slot);
+		freeVoice(voice, (int)slot, true);
 		return;
 	}
 }
@@ -231,7 +238,7 @@ void AudioObject::stopAll() {
 		PlayingSound& voice = m_voices[slot];
 		if(voice.sound) {
 			alSourceStop(voice.source);
-			freeVoice(voice, (int)slot);
+			freeVoice(voice, (int)slot, true);
 		}
 		if(voice.source) alDeleteSources(1, &voice.source);
 		voice.source = 0;
@@ -281,7 +288,7 @@ void AudioObject::releaseSounds(const Sound* const* sounds, unsigned count) {
 			for(unsigned i = 0; i < count && !ours; ++i) ours = sounds[i] == voice.sound;
 			if(!ours) continue;
 			alSourceStop(voice.source);
-			freeVoice(voice, (int)slot);
+			freeVoice(voice, (int)slot, true);
 		}
 		// A buffer still attached to any source cannot be deleted
 		if(voice.source) alSourcei(voice.source, AL_BUFFER, 0);

@@ -68,7 +68,8 @@ public:
 	int getInt(int enumIndex, int fallback) const;
 
 private:
-	void freeVoice(PlayingSound& voice, int slot);
+	// Leaves the voice's mixer and, unless its own end event is running, drops that event
+	void freeVoice(PlayingSound& voice, int slot, bool cancelEnd);
 
 	unsigned m_id;
 	vec3 m_position;

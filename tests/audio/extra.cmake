@@ -13,7 +13,8 @@ target_compile_definitions(tests_audio_output PRIVATE AUDIO_WAVE_OUTPUT="${audio
 add_test(NAME AudioOutput.PlayedSoundIsHeardAndStoppedOneIsNot
   COMMAND tests_audio_output --gtest_filter=AudioOutput.*
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
-set_tests_properties(AudioOutput.PlayedSoundIsHeardAndStoppedOneIsNot PROPERTIES
+# The recording keeps time with the mixer thread; other tests running beside it would starve it
+set_tests_properties(AudioOutput.PlayedSoundIsHeardAndStoppedOneIsNot PROPERTIES RUN_SERIAL TRUE
   ENVIRONMENT "ALSOFT_DRIVERS=wave;ALSOFT_CONF=${audio_output_dir}/alsoft.conf")
 
 add_test(NAME AudioNoDevice.GameStaysSilentAndShutsDown

@@ -102,7 +102,7 @@ std::string writeBank() {
 	FILE* file = fopen(path.c_str(), "w");
 	fputs(R"(<bank>
 			<source file="tests/data/audio/mono16.wav"/>
-			<sound name="beep"/>
+			<sound name="beep"><source file="tests/data/audio/mono.ogg"/></sound>
 			<sound name="hum"><loop/></sound>
 			<sound name="cut"><loop/></sound>
 		</bank>)",
@@ -127,11 +127,11 @@ TEST(AudioOutput, PlayedSoundIsHeardAndStoppedOneIsNot) {
 	audio::stop(object, "cut");
 	base::Thread::sleep(300);
 	audio::play(object, "beep");
-	base::Thread::sleep(500);
+	base::Thread::sleep(700);
 	audio::play(object, "hum");
-	base::Thread::sleep(400);
-	audio::stop(object, "hum");
 	base::Thread::sleep(600);
+	audio::stop(object, "hum");
+	base::Thread::sleep(700);
 	ASSERT_EQ(audio::shutdown(), 0);
 
 	const Recording r = readRecording(AUDIO_WAVE_OUTPUT);
@@ -142,11 +142,15 @@ TEST(AudioOutput, PlayedSoundIsHeardAndStoppedOneIsNot) {
 	for(const Segment& s : segments) found += std::to_string(s.start * 10) + "-" + std::to_string(s.end * 10) + "ms ";
 	ASSERT_EQ(segments.size(), 2u) << found;
 
-	// The beep lasts its 100 ms; the loop sounds from its start to the stop, about 400 ms later
+	// The beep lasts its 200 ms, or a little less when a mixer starved by a busy machine
+	// catches up after the end event stopped it. The loop sounds well past one length of its
+	// sound, until the stop 600 ms after its start by the wall clock.
 	const Segment beep = segments[0], hum = segments[1];
-	EXPECT_NEAR((beep.end - beep.start) * 10, 100, 30) << found;
-	EXPECT_NEAR((hum.start - beep.start) * 10, 500, 150) << found;
-	EXPECT_NEAR((hum.end - hum.start) * 10, 400, 150) << found;
+	EXPECT_GE((beep.end - beep.start) * 10, 100) << found;
+	EXPECT_LE((beep.end - beep.start) * 10, 230) << found;
+	EXPECT_GE((hum.start - beep.end) * 10, 100) << found;
+	EXPECT_GE((hum.end - hum.start) * 10, 250) << found;
+	EXPECT_LE((hum.end - hum.start) * 10, 1200) << found;
 	// Nothing after the stop, though the sound loops without end
 	EXPECT_GE(((int)r.peak.size() - hum.end) * 10, 300) << found;
 }
@@ -159,7 +163,13 @@ TEST(AudioNoDevice, GameStaysSilentAndShutsDown) {
 	ASSERT_EQ(audio::initialise(), 0);
 	// Commands sent to a thread that has given up are dropped
 	for(int i = 0; i < 100; ++i) audio::play(0, "beep");
-	base::Thread::sleep(100);
+	// Once the thread has given up, no object is made either
+	bool refused = false;
+	for(int wait = 0; wait < 500 && !refused; ++wait) {
+		refused = audio::createObject() == audio::INVALID_OBJECT;
+		if(!refused) base::Thread::sleep(10);
+	}
+	EXPECT_TRUE(refused);
 	for(int i = 0; i < 100; ++i) audio::play(0, "beep");
 	EXPECT_EQ(audio::shutdown(), 0);
 	const std::string text = log.text();

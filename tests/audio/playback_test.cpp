@@ -165,6 +165,27 @@ TEST_F(PlaybackTest, LoopCountsAndEndlessLoops) {
 	EXPECT_EQ(voice(1).sound, nullptr);
 }
 
+TEST_F(PlaybackTest, StoppedVoiceLeavesNoEndEventForTheNextSound) {
+	ASSERT_EQ(play("beep"), 0);
+	object->stop(soundId("beep"));
+	// The endless loop takes the freed slot before the stopped sound's end time
+	ASSERT_EQ(play("forever"), 0);
+	ASSERT_EQ(object->getVoices().size(), 1u);
+	advance(100000);
+	pass();
+	EXPECT_EQ(voice(0).sound, sound("forever"));
+	EXPECT_EQ(sourceInt(voice(0).source, AL_SOURCE_STATE), AL_PLAYING);
+
+	// The same after stopAll, which empties the voice list
+	object->stopAll();
+	ASSERT_EQ(play("thrice"), 0);
+	object->stopAll();
+	ASSERT_EQ(play("forever"), 0);
+	advance(300000);
+	pass();
+	EXPECT_EQ(voice(0).sound, sound("forever"));
+}
+
 TEST_F(PlaybackTest, GroupsResolveToOneSound) {
 	// The random state is shared; read it to predict the next choice
 	const unsigned z = audio::randomIndex(0xffffffffu);
