@@ -167,9 +167,11 @@ namespace bmodel {
 				const float old = c.frame;
 				const float length = (float)c.animation->getLength();
 				c.frame += c.speed * c.animation->getRate() * seconds;
+				// A rate or time from damaged data must not carry the frame off the clip
+				if(!std::isfinite(c.frame)) c.frame = old;
 				if(c.loop && length > 0) {
 					const float loops = floorf(c.frame / length);
-					c.loopCount = (int)loops;
+					c.loopCount = loops > 1e9f ? 1000000000 : loops < -1e9f ? -1000000000 : (int)loops;
 					c.frame -= loops * length;
 					// Rounding can leave a frame a hair below 0 or equal to the length
 					if(c.frame < 0 || c.frame >= length) c.frame = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace base::bmodel;
 
 namespace {
@@ -154,4 +156,20 @@ TEST(AnimationState, ApplyBlendsIntoTheSkeleton) {
 	state.setWeight(1, add);
 	EXPECT_TRUE(state.advance(0.5f, true));
 	EXPECT_EQ(rig.skeleton.getBone(0)->getPosition().x, 10.f);
+}
+
+TEST(AnimationState, NonFiniteRatesLeaveTheFrame) {
+	const float rates[] = {INFINITY, -INFINITY, NAN};
+	for(float rate : rates) {
+		Clip clip(20);
+		clip.animation.setRate(rate);
+		for(int loop = 0; loop < 2; ++loop) {
+			AnimationState state(nullptr);
+			const int ch = state.add(&clip.animation, 1, 0, 1, loop);
+			state.setFrame(5, ch);
+			state.advance(0.5f, false);
+			EXPECT_EQ(state.getFrame(ch), 5.f) << rate;
+			EXPECT_EQ(state.getLoopCount(ch), 0);
+		}
+	}
 }
