@@ -337,3 +337,33 @@ TEST(SoundBankNames, QualifyAndSoundIds) {
 	EXPECT_EQ(audio::soundIndex(audio::makeSoundId(0xfffff, 3)), 0xfffff);
 	EXPECT_EQ(audio::soundBank(audio::makeSoundId(7, 3)), 3);
 }
+
+TEST(SoundBankRecords, CopyIntoZeroedArraySlotsAndSurviveGrowth) {
+	Array<audio::Mixer> mixers;
+	Array<audio::AudioEnum> enums;
+	for(int i = 0; i < 30; ++i) {
+		audio::Mixer mixer{};
+		mixer.id = i;
+		mixer.volume = i * 0.5f;
+		for(int r = 0; r <= i; ++r) mixer.voices.push_back(r);
+		mixers.push_back(mixer);
+
+		audio::AudioEnum e{};
+		e.defaultValue = i;
+		e.members[("m" + std::to_string(i)).c_str()] = i;
+		enums.push_back(e);
+	}
+	// The sources are gone; the stored records own copies that moved with every growth
+	for(int i = 0; i < 30; ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(mixers[i].id, i);
+		EXPECT_FLOAT_EQ(mixers[i].volume, i * 0.5f);
+		ASSERT_EQ(mixers[i].voices.size(), (unsigned)i + 1);
+		EXPECT_EQ(mixers[i].voices[i], i);
+		EXPECT_EQ(enums[i].defaultValue, i);
+		EXPECT_EQ(audio::findIndex(("m" + std::to_string(i)).c_str(), enums[i].members), i);
+		EXPECT_EQ(enums[i].members.size(), 1u);
+	}
+	for(audio::Mixer& m : mixers) m.~Mixer();
+	for(audio::AudioEnum& e : enums) e.~AudioEnum();
+}
