@@ -101,9 +101,11 @@ RefString& RefString::operator+=(const char* text) {
 // ---------------------------------------------------------------------------------
 // XMLElement
 
-XMLElement::XMLElement() : m_type(XML::TAG), m_attributes(8) {}
-XMLElement::XMLElement(int type) : m_type(type), m_attributes(8) {}
-XMLElement::XMLElement(const char* name) : m_type(XML::TAG), m_name(name), m_attributes(8) {}
+// The attribute map takes its first 8 slots with the first attribute: texts, comments and
+// most elements have none, and a document has thousands of nodes.
+XMLElement::XMLElement() : m_type(XML::TAG), m_attributes(0) {}
+XMLElement::XMLElement(int type) : m_type(type), m_attributes(0) {}
+XMLElement::XMLElement(const char* name) : m_type(XML::TAG), m_name(name), m_attributes(0) {}
 
 void XMLElement::requireTag() const {
 	if(m_type != XML::TAG) {
@@ -204,10 +206,12 @@ XMLElement& XMLElement::addText(const char* text) {
 	return m_children.back();
 }
 
-XMLElement& XMLElement::addNode(int type, const char* text, size_t length) {
+XMLElement& XMLElement::addNode(int type, const RefString& text) {
+	// Small families are the rule; skip the first reallocations of the child list
+	if(m_children.empty()) m_children.reserve(4);
 	m_children.emplace_back(type);
 	XMLElement& node = m_children.back();
-	node.m_name = RefString(text, length);
+	node.m_name = text;
 	return node;
 }
 
@@ -270,11 +274,42 @@ namespace {
 	void parseError(const char* message, const char* position) {
 		printf("XML Parse Error: %s [%.32s]\n", message, position);
 	}
+
+	// Tag names, short values and short texts repeat all through a file. The reader hands out
+	// one shared string per repeated piece instead of a new copy each time, which spares most
+	// of a document's allocations. Shared texts are never changed in place, so this is safe.
+	class StringCache {
+	public:
+		RefString get(const char* text, size_t length) {
+			if(length > MAX_LENGTH) return RefString(text, length);
+			unsigned hash = 2166136261u;
+			for(size_t i = 0; i < length; ++i) hash = (hash ^ (unsigned char)text[i]) * 16777619u;
+			Slot& slot = m_slots[hash % SLOTS];
+			if(slot.length != length || slot.hash != hash || !slot.text.c_str() ||
+			   memcmp(slot.text.c_str(), text, length) != 0) {
+				slot.text = RefString(text, length);
+				slot.length = length;
+				slot.hash = hash;
+			}
+			return slot.text;
+		}
+
+	private:
+		static const size_t MAX_LENGTH = 32;
+		static const unsigned SLOTS = 256;
+		struct Slot {
+			RefString text;
+			size_t length = 0;
+			unsigned hash = 0;
+		};
+		Slot m_slots[SLOTS];
+	};
 } // namespace
 
 void XML::parseInPlace(char* buffer) {
 	if(!buffer) return;
 	std::vector<XMLElement*> open;
+	StringCache strings;
 	char* p = buffer;
 	while(*p) {
 		p = strchr(p, '<');
@@ -301,7 +336,7 @@ void XML::parseInPlace(char* buffer) {
 				if(open.empty())
 					printf("Warning: Comment outside root element\n");
 				else
-					open.back()->addNode(XML::COMMENT, p, end - p);
+					open.back()->addNode(XML::COMMENT, RefString(p, end - p));
 				p = end + 3;
 			} else {
 				// CDATA and other declarations are not read
@@ -337,11 +372,11 @@ void XML::parseInPlace(char* buffer) {
 		XMLElement* element;
 		if(open.empty()) {
 			element = &m_root;
-			element->m_name = RefString(name, p - name);
+			element->m_name = strings.get(name, p - name);
 		} else if((int)open.size() >= MAX_DEPTH) {
 			return parseError("Elements nested too deep", name);
 		} else {
-			element = &open.back()->addNode(XML::TAG, name, p - name);
+			element = &open.back()->addNode(XML::TAG, strings.get(name, p - name));
 		}
 
 		p = skipSpace(p);
@@ -357,7 +392,7 @@ void XML::parseInPlace(char* buffer) {
 			if(!valueEnd) return parseError("No end quote", p);
 			*keyEnd = 0;
 			*valueEnd = 0;
-			element->m_attributes[key] = RefString(p, valueEnd - p);
+			element->m_attributes[key] = strings.get(p, valueEnd - p);
 			p = skipSpace(valueEnd + 1);
 		}
 
@@ -375,7 +410,7 @@ void XML::parseInPlace(char* buffer) {
 		if(!next) return;
 		char* textEnd = next;
 		while(textEnd > p && isSpace(textEnd[-1])) --textEnd;
-		if(textEnd > p) element->addNode(XML::TEXT, p, textEnd - p);
+		if(textEnd > p) element->addNode(XML::TEXT, strings.get(p, textEnd - p));
 		p = next;
 	}
 }

@@ -112,7 +112,7 @@ public:
 private:
 	friend class XML;
 	void requireTag() const;
-	XMLElement& addNode(int type, const char* text, size_t length);
+	XMLElement& addNode(int type, const RefString& text);
 
 	int m_type;
 	RefString m_name;
