@@ -26,12 +26,16 @@ fi
 
 cmake -S "$root" -B "$build" -DBURROW_FUZZ=ON -DBURROW_TESTS=OFF -DBURROW_BENCH=OFF \
 	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" || exit 1
-
 failed=()
 for target in "${targets[@]}"; do
+	# One target that does not build must not keep the others from running
+	if ! cmake --build "$build" -j"$jobs" --target "$target" >"$build/$target.build.log" 2>&1; then
+		tail -n 20 "$build/$target.build.log"
+		echo "    $target does not build (log: $build/$target.build.log)"
+		failed+=("$target")
+		continue
+	fi
 	program="$build/fuzz/$target"
-	[ -x "$program" ] || { echo "Missing $program"; failed+=("$target"); continue; }
 	name=${target#fuzz_}
 	work="$build/corpus/$name"
 	artifacts="$build/artifacts/$name/"

@@ -427,13 +427,16 @@ XML XML::parse(const char* text) {
 	return document;
 }
 
+static const long MAX_FILE_SIZE = 1l << 30;
+
 XML XML::load(const char* path) {
 	XML document;
 	FILE* file = fopen(path, "r");
 	if(!file) return document;
 	long size = 0;
 	if(fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-	if(size < 0) size = 0;
+	// Directories and special files report no size or an absurd one: read nothing from them
+	if(size < 0 || size > MAX_FILE_SIZE) size = 0;
 	fseek(file, 0, SEEK_SET);
 	char* buffer = (char*)malloc((size_t)size + 1);
 	if(!buffer) {

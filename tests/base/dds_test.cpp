@@ -229,6 +229,7 @@ TEST_F(DDSTest, MalformedFilesGiveAnEmptyImageAndAMessage) {
 	}
 
 	EXPECT_EQ(0, base::DDSImage::load(path("missing.dds").c_str()).m_format);
+	EXPECT_EQ(0, base::DDSImage::load(m_dir.c_str()).m_format) << "a directory is no image";
 }
 
 TEST_F(DDSTest, ShortFilesAreZeroFilled) {

@@ -242,6 +242,7 @@ TEST(ImagePNG, MalformedFilesGiveAnEmptyImage) {
 	fflush(stdout);
 	EXPECT_EQ("", testing::internal::GetCapturedStdout());
 	EXPECT_EQ(nullptr, missing.m_data);
+	EXPECT_EQ(nullptr, base::Image::loadPNG(dir.c_str()).m_data) << "a directory is no image";
 }
 
 TEST(Image, ConstructionCopyAndMoveOwnTheirBuffers) {

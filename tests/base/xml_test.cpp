@@ -299,10 +299,12 @@ TEST(XMLFiles, SaveAndLoadRoundTrip) {
 
 	testing::internal::CaptureStdout();
 	const base::XML missing = base::XML::load((dir + "/missing.xml").c_str());
+	const base::XML directory = base::XML::load(dir.c_str());
 	const bool saved = document.save((dir + "/no/such/dir.xml").c_str());
 	fflush(stdout);
 	EXPECT_EQ("", testing::internal::GetCapturedStdout());
 	EXPECT_EQ(nullptr, missing.getRoot().name());
+	EXPECT_EQ(nullptr, directory.getRoot().name());
 	EXPECT_FALSE(saved);
 }
 
