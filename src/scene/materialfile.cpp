@@ -2,6 +2,7 @@
 // scheme pass, and "extend" to start from a copy of another material.
 #include "src/scene/resources.h"
 #include "src/scene/loaders.h"
+#include "src/scene/compositorbuffers.h"
 #include "src/scene/material.h"
 #include "src/scene/shader.h"
 #include "src/scene/shadervars.h"
@@ -173,9 +174,8 @@ scene::BlendState Resources::readBlend(const base::XMLElement& element) {
 	return scene::BlendState(mode);
 }
 
-// Compositor buffers are sampled through the buffer registry's proxy textures
+// Compositor buffers are sampled through the buffer registry's proxy textures, which stay
+// valid while the chain is rebuilt
 base::Texture* Resources::getBufferTexture(const char* buffer, int attachment) {
-	(void)attachment;
-	logPrint("Error: Compositor buffer '%s' is not available\n", buffer);
-	return nullptr;
+	return scene::CompositorBufferRegistry::getInstance()->getTexture(buffer, attachment);
 }

@@ -78,6 +78,9 @@ public:
 	ResourceManager& operator=(const ResourceManager&) = delete;
 
 	void setLoader(ResourceLoader<T>* loader) { m_loader = loader; }
+	// Frees resources that have no loader to unload them (registered from resource files);
+	// without it such resources are only forgotten
+	void setDeleter(void (*deleter)(T*)) { m_deleter = deleter; }
 	ResourceLoader<T>* getLoader() const { return m_loader; }
 
 	// The resource, loaded when needed; raises the count of a registered name
@@ -112,6 +115,7 @@ private:
 
 	base::HashMap<Entry*> m_table;
 	ResourceLoader<T>* m_loader;
+	void (*m_deleter)(T*);
 	// Entries taken out of the table while someone still held them; freed with the manager
 	std::vector<Entry*> m_retired;
 	// Names being loaded right now, to refuse a resource that needs itself
@@ -121,7 +125,8 @@ private:
 // ---------------------------------------------------------------------------------
 
 template <class T>
-ResourceManager<T>::ResourceManager(ResourceLoader<T>* defaultLoader) : m_table(8), m_loader(defaultLoader) {}
+ResourceManager<T>::ResourceManager(ResourceLoader<T>* defaultLoader)
+    : m_table(8), m_loader(defaultLoader), m_deleter(nullptr) {}
 
 template <class T> ResourceManager<T>::~ResourceManager() {
 	clear();
@@ -240,7 +245,10 @@ template <class T> void ResourceManager<T>::clear() {
 
 template <class T> void ResourceManager<T>::unload(Entry* entry) {
 	ResourceLoader<T>* loader = entry->loader ? entry->loader : m_loader;
-	if(loader && entry->resource) loader->unload(entry->resource);
+	if(loader && entry->resource)
+		loader->unload(entry->resource);
+	else if(m_deleter && entry->resource)
+		m_deleter(entry->resource);
 	entry->resource = nullptr;
 	entry->count = 0;
 }

@@ -1,6 +1,7 @@
 #include "src/scene/resources.h"
 #include "src/scene/loaders.h"
 #include "src/scene/shader.h"
+#include "src/scene/shadervars.h"
 
 #include <cstdio>
 #include <cstring>
@@ -83,6 +84,8 @@ Resources::Resources() : m_loaders(new Loaders()) {
 	shaderParts.setLoader(&m_loaders->shaderPart);
 	materials.setLoader(&m_loaders->material);
 	models.setLoader(&m_loaders->model);
+	// Blocks come only from resource files, registered without a loader: the manager frees them
+	shaderVars.setDeleter([](scene::ShaderVars* vars) { delete vars; });
 }
 
 // The managers (declared after the loaders) unload everything before the loaders go

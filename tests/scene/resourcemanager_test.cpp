@@ -251,3 +251,30 @@ TEST(ResourceManager, FindFileTriesEachDirectoryAndOnlyRegularFiles) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ResourceManager, DeleterFreesWhatNoLoaderUnloads) {
+	{
+		Manager m(nullptr);
+		m.setDeleter([](Thing* t) { delete t; });
+		Thing* shared = new Thing("shared");
+		m.add("a", shared, nullptr, 1);
+		m.add("b", shared, nullptr, 1);
+		m.add("c", new Thing("c"), nullptr, 1);
+		m.add("c", new Thing("c2"), nullptr, 1); // the replaced one goes at once
+		EXPECT_EQ(Thing::alive, 2);
+	}
+	EXPECT_EQ(Thing::alive, 0);
+	{
+		CountingLoader loader;
+		Manager m(nullptr);
+		m.setDeleter([](Thing* t) { delete t; });
+		m.add("own", new Thing("own"), &loader, 1); // an entry's own loader still decides
+		m.clear();
+		EXPECT_EQ(loader.unloads, 1);
+	}
+	EXPECT_EQ(Thing::alive, 0);
+}
+
+} // namespace
