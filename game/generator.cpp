@@ -7,6 +7,10 @@
 #include <cmath>
 #include <ctime>
 
+namespace {
+const int MAX_THREADS = 16;
+}
+
 bool GenerationLayer::passes(float n, float d) const { return n > threshold - std::pow(d, depth.y) * depth.x; }
 
 float GenerationLayer::sample(const Fractal<float>& noise, const vec2& p, bool useOffset) const {
@@ -54,7 +58,7 @@ bool TileGrid::beginGeneration(int& seed) {
 
 bool TileGrid::startWorkers(int threads) {
 	if(threads < 1) threads = 1;
-	if(threads > GENERATION_LANES) threads = GENERATION_LANES;
+	if(threads > MAX_THREADS) threads = MAX_THREADS;
 	// Handles of an earlier run may still be ending their threads after their work was done
 	for(auto& t : m_threads) t->wait();
 	while((int)m_threads.size() < threads) m_threads.emplace_back(new base::Thread());
@@ -78,49 +82,68 @@ bool TileGrid::startWorkers(int threads) {
 	return true;
 }
 
+// Each worker takes one contiguous share of the tiles for the noise, which is nearly all of the
+// work, so no two threads write into the same cache lines. The slope draws follow the lanes'
+// random sequences in lane order; they are cheap, and the last worker makes them once all the
+// noise is in. Neither the clear test nor the type layers depend on the draws (a special layer
+// only asks whether the tile was cleared), so the world is the same as if each lane's tiles had
+// been finished one by one in order.
 void TileGrid::runWorker(int worker, int workers) {
 	const GenerationContext& context = *m_context;
 	const unsigned total = (unsigned)m_width * (unsigned)m_height;
+	const unsigned begin = (unsigned)((uint64_t)total * worker / workers);
+	const unsigned end = (unsigned)((uint64_t)total * (worker + 1) / workers);
 	const float height = (float)m_height;
-	unsigned done = 0;
-	for(int lane = worker; lane < GENERATION_LANES; lane += workers) {
+	for(unsigned idx = begin; idx < end; ++idx) {
+		if(m_stop.load(std::memory_order_relaxed)) break;
+		const int x = (int)(idx % (unsigned)m_width);
+		const int y = (int)(idx / (unsigned)m_width);
+		const vec2 p((float)x, (float)y);
+		const bool border = x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1;
+		const float d = 1 - (float)y / height;
+
+		const bool cleared = context.clear.passes(context.clear.sample(context.fbm, p, false), d);
+		uint8_t type = 0;
+		for(const GenerationLayer& layer : context.types) {
+			if(layer.special && (border || cleared)) continue;
+			if(layer.passes(layer.sample(context.fbm, p, true), d)) type = (uint8_t)layer.type;
+		}
+		// Border tiles are made solid after the draws, which also count them
+		m_kinds[idx] = cleared ? EMPTY : SOLID;
+		m_types[idx] = type;
+
+		if(worker == 0) m_progress.store((float)(idx - begin) / (float)(end - begin), std::memory_order_relaxed);
+	}
+
+	bool last;
+	{
+		base::MutexLock lock(&m_lock);
+		last = m_workerCount == 1;
+		if(!last) --m_workerCount;
+		logPrint("Warning: Finished generating\n");
+	}
+	if(!last) return;
+	if(!m_stop.load()) drawSlopes();
+	base::MutexLock lock(&m_lock);
+	m_workerCount = 0;
+	m_progress.store(1.0f, std::memory_order_release);
+	delete m_context;
+	m_context = nullptr;
+}
+
+void TileGrid::drawSlopes() {
+	const unsigned total = (unsigned)m_width * (unsigned)m_height;
+	for(int lane = 0; lane < GENERATION_LANES; ++lane) {
 		base::srand(1);
 		for(unsigned idx = lane; idx < total; idx += GENERATION_LANES) {
-			if(m_stop.load(std::memory_order_relaxed)) break;
-			const int x = (int)(idx % (unsigned)m_width);
-			const int y = (int)(idx / (unsigned)m_width);
-			const vec2 p((float)x, (float)y);
-			const bool border = x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1;
-			const float d = 1 - (float)y / height;
-
-			uint8_t kind = SOLID;
-			uint8_t type = 0;
-			if(context.clear.passes(context.clear.sample(context.fbm, p, false), d)) kind = EMPTY;
-			if(kind == SOLID) {
+			if(m_kinds[idx] == SOLID) {
 				const int r = base::rand();
-				if((double)((float)r / 32767.0f) > 0.6) kind = SLOPE;
+				if((double)((float)r / 32767.0f) > 0.6) m_kinds[idx] = SLOPE;
 			}
-			if(border) kind = SOLID;
-			for(const GenerationLayer& layer : context.types) {
-				if(layer.special && (border || kind <= EMPTY)) continue;
-				if(layer.passes(layer.sample(context.fbm, p, true), d)) type = (uint8_t)layer.type;
-			}
-			m_kinds[idx] = kind;
-			m_types[idx] = type;
-
-			if(worker == 0)
-				m_progress.store((float)(done * (unsigned)workers) / (float)total, std::memory_order_relaxed);
-			++done;
+			const int x = (int)(idx % (unsigned)m_width), y = (int)(idx / (unsigned)m_width);
+			if(x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1) m_kinds[idx] = SOLID;
 		}
 	}
-
-	base::MutexLock lock(&m_lock);
-	if(--m_workerCount == 0) {
-		m_progress.store(1.0f, std::memory_order_release);
-		delete m_context;
-		m_context = nullptr;
-	}
-	logPrint("Warning: Finished generating\n");
 }
 
 void TileGrid::stopWorkers() {

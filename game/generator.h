@@ -41,7 +41,7 @@ struct GenerationContext {
 	GenerationContext() : fbm(&perlin, 0.76f, 0.6f, 5.0f) {}
 };
 
-// Tiles are dealt out by index to this many interleaved lanes, each with a random sequence of
-// its own started from seed 1. The world then depends on the seed alone, not on the number of
-// threads that share the lanes.
+// The random slopes are drawn along this many interleaved lanes of tile indices, each lane with
+// a sequence of its own started from seed 1, as if each lane had a worker of its own. The world
+// then depends on the seed alone, not on the number of threads that generate it.
 const int GENERATION_LANES = 2;

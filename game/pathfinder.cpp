@@ -4,7 +4,7 @@
 // it comes first and ends the search. The open list is a binary heap ordered by cost and then
 // by the order of creation, which fixes the order among equal costs; a node whose cost rises
 // gets a fresh heap entry and its older entries are skipped when they come up. The nearest-goal
-// distance comes from a bucket grid of the goals, which gives the same float as a scan of all
+// distance comes from a 2-d tree of the goals, which gives the same float as a scan of all
 // of them because the square root is monotonic and the squared distances are exact.
 #include "game/traversal.h"
 #include "game/tilemap.h"
@@ -30,68 +30,57 @@ struct HeapEntry {
 	bool operator<(const HeapEntry& o) const { return cost > o.cost || (cost == o.cost && id > o.id); }
 };
 
-// Nearest goal by squared distance, over buckets of BUCKET x BUCKET tiles
+// Nearest goal by squared distance: a scan for a few goals, a 2-d tree for many
 class GoalIndex {
 public:
-	explicit GoalIndex(const std::vector<Point>& goals) : m_goals(goals) {
-		if(goals.size() <= LINEAR_LIMIT) return;
-		m_min = m_max = goals[0];
-		for(const Point& g : goals) {
-			m_min.x = std::min(m_min.x, g.x), m_min.y = std::min(m_min.y, g.y);
-			m_max.x = std::max(m_max.x, g.x), m_max.y = std::max(m_max.y, g.y);
-		}
-		m_columns = (m_max.x - m_min.x) / BUCKET + 1;
-		m_rows = (m_max.y - m_min.y) / BUCKET + 1;
-		m_start.assign(m_columns * m_rows + 1, 0);
-		for(const Point& g : goals) ++m_start[bucketOf(g) + 1];
-		for(size_t i = 1; i < m_start.size(); ++i) m_start[i] += m_start[i - 1];
-		m_sorted.resize(goals.size());
-		std::vector<int> fill(m_start.begin(), m_start.end() - 1);
-		for(const Point& g : goals) m_sorted[fill[bucketOf(g)]++] = g;
+	explicit GoalIndex(const std::vector<Point>& goals) : m_tree(goals) {
+		if(m_tree.size() > LINEAR_LIMIT) build(0, (int)m_tree.size(), 0);
 	}
 
 	int64_t nearestSquared(const Point& p) const {
 		int64_t best = INT64_MAX;
-		if(m_goals.size() <= LINEAR_LIMIT) {
-			for(const Point& g : m_goals) best = std::min(best, squared(p, g));
-			return best;
-		}
-		const int bx = std::clamp((p.x - m_min.x) / BUCKET, 0, m_columns - 1);
-		const int by = std::clamp((p.y - m_min.y) / BUCKET, 0, m_rows - 1);
-		const int rings = std::max(std::max(bx, m_columns - 1 - bx), std::max(by, m_rows - 1 - by));
-		for(int r = 0; r <= rings; ++r) {
-			// Buckets of ring r lie at least (r - 1) * BUCKET + 1 tiles away along one axis
-			const int64_t reach = (int64_t)(r - 1) * BUCKET;
-			if(r > 0 && best <= reach * reach) break;
-			for(int y = by - r; y <= by + r; ++y) {
-				if(y < 0 || y >= m_rows) continue;
-				const bool edgeRow = y == by - r || y == by + r;
-				for(int x = bx - r; x <= bx + r; x += edgeRow ? 1 : 2 * r) {
-					if(x >= 0 && x < m_columns) {
-						const int b = x + y * m_columns;
-						for(int i = m_start[b]; i < m_start[b + 1]; ++i) best = std::min(best, squared(p, m_sorted[i]));
-					}
-					if(r == 0) break;
-				}
-			}
+		if(m_tree.size() <= LINEAR_LIMIT) {
+			for(const Point& g : m_tree) best = std::min(best, squared(p, g));
+		} else {
+			search(p, 0, (int)m_tree.size(), 0, best);
 		}
 		return best;
 	}
 
 private:
 	static const size_t LINEAR_LIMIT = 24;
-	static const int BUCKET = 8;
 	static int64_t squared(const Point& a, const Point& b) {
 		const int64_t dx = a.x - b.x, dy = a.y - b.y;
 		return dx * dx + dy * dy;
 	}
-	int bucketOf(const Point& g) const { return (g.x - m_min.x) / BUCKET + (g.y - m_min.y) / BUCKET * m_columns; }
 
-	const std::vector<Point>& m_goals;
-	Point m_min, m_max;
-	int m_columns = 0, m_rows = 0;
-	std::vector<int> m_start;
-	std::vector<Point> m_sorted;
+	// The median of [begin, end) along the axis goes to the middle, smaller ones before it
+	void build(int begin, int end, int axis) {
+		if(end - begin <= 1) return;
+		const int mid = (begin + end) / 2;
+		std::nth_element(m_tree.begin() + begin, m_tree.begin() + mid, m_tree.begin() + end,
+		                 [axis](const Point& a, const Point& b) { return axis ? a.y < b.y : a.x < b.x; });
+		build(begin, mid, axis ^ 1);
+		build(mid + 1, end, axis ^ 1);
+	}
+
+	void search(const Point& p, int begin, int end, int axis, int64_t& best) const {
+		if(begin >= end) return;
+		const int mid = (begin + end) / 2;
+		const Point& m = m_tree[mid];
+		best = std::min(best, squared(p, m));
+		const int64_t d = axis ? (int64_t)p.y - m.y : (int64_t)p.x - m.x;
+		// The near side first; the far side only when the splitting line is closer than best
+		if(d < 0) {
+			search(p, begin, mid, axis ^ 1, best);
+			if(d * d < best) search(p, mid + 1, end, axis ^ 1, best);
+		} else {
+			search(p, mid + 1, end, axis ^ 1, best);
+			if(d * d < best) search(p, begin, mid, axis ^ 1, best);
+		}
+	}
+
+	std::vector<Point> m_tree;
 };
 } // namespace
 

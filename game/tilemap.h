@@ -144,6 +144,8 @@ private:
 	bool beginGeneration(int& seed);
 	bool startWorkers(int threads);
 	void runWorker(int worker, int workers);
+	// The random slopes of every lane and the solid border, once all noise is in
+	void drawSlopes();
 	void stopWorkers();
 
 	int m_width;

@@ -196,6 +196,18 @@ bool TraversalMap::intersects(const Rect& r) const {
 
 void TraversalMap::getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const {
 	forward = mirrored = 0;
+	const int width = m_grid->getWidth();
+	// Away from the edges every cell is inside the grid: read the kinds directly
+	if(x >= 3 && x + 3 < width && y >= 4 && y + 5 < m_grid->getHeight()) {
+		const uint8_t* kinds = m_grid->getKindData() + x + (size_t)y * width;
+		for(int k = 0; k < 28; ++k) {
+			const Cell& c = CELLS[k];
+			const ptrdiff_t row = (ptrdiff_t)c.dy * width;
+			forward |= (uint64_t)kindCode(kinds[row + c.dx]) << (2 * k);
+			mirrored |= (uint64_t)kindCode(kinds[row - c.dx]) << (2 * k);
+		}
+		return;
+	}
 	for(int k = 0; k < 28; ++k) {
 		const Cell& c = CELLS[k];
 		forward |= (uint64_t)code(x + c.dx, y + c.dy) << (2 * k);

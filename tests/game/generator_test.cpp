@@ -116,8 +116,45 @@ TEST(WorldGeneration, SameSeedSameWorldOnAnyThreadCount) {
 	EXPECT_TRUE(layers(a) == layers(b));
 	generate(c, 778, 2);
 	EXPECT_FALSE(layers(a) == layers(c));
-	generate(c, 777, 5); // more threads than lanes: as many as there are lanes work
+	generate(c, 777, 5);
 	EXPECT_TRUE(layers(a) == layers(c));
+}
+
+TEST(WorldGeneration, EqualsTileByTileGenerationOfTwoWorkers) {
+	// Straight from the rules: worker i of two takes tiles i, i + 2, ... in order, with a
+	// random sequence of its own from seed 1; the noise tables come from the seeded caller
+	const int w = 160, h = 96, seed = 4321;
+	const Map map;
+	base::srand(seed);
+	GenerationContext context;
+	std::vector<uint8_t> kinds(w * h), types(w * h);
+	for(int worker = 0; worker < 2; ++worker) {
+		base::srand(1);
+		for(int idx = worker; idx < w * h; idx += 2) {
+			const int x = idx % w, y = idx / w;
+			const vec2 p((float)x, (float)y);
+			const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+			const float d = 1 - (float)y / (float)h;
+			int kind = TileGrid::SOLID, type = 0;
+			if(map.clear.passes(map.clear.sample(context.fbm, p, false), d)) kind = TileGrid::EMPTY;
+			if(kind == TileGrid::SOLID && (double)((float)base::rand() / 32767.0f) > 0.6) kind = TileGrid::SLOPE;
+			if(border) kind = TileGrid::SOLID;
+			for(const GenerationLayer& l : map.types) {
+				if(l.special && (border || kind <= TileGrid::EMPTY)) continue;
+				if(l.passes(l.sample(context.fbm, p, true), d)) type = l.type;
+			}
+			kinds[idx] = (uint8_t)kind, types[idx] = (uint8_t)type;
+		}
+	}
+	TileGrid expected(w, h, 32);
+	expected.load(kinds.size(), kinds.data(), types.data());
+	expected.fixSlopes(Point(0, 0), Point(w, h));
+
+	for(int threads : {1, 2, 3}) {
+		TileGrid grid(w, h, 32);
+		generate(grid, seed, threads, map);
+		EXPECT_TRUE(layers(grid) == layers(expected)) << threads << " threads";
+	}
 }
 
 TEST(WorldGeneration, LayerRules) {

@@ -304,6 +304,31 @@ void referenceFlood(const TileGrid& grid, const TraversalMap& moves, int sx, int
 }
 } // namespace
 
+TEST(TraversalMap, NeighbourhoodCodes) {
+	// Every tile of a cave, the edges and the outside included, against the cells read one by one
+	std::mt19937 random(5);
+	auto grid = randomCave(random, 40, 36, 60);
+	TraversalMap map(grid.get());
+	const int cells[28][2] = {{0, 4},  {0, 3},  {0, 2},  {0, 1},  {0, 0},  {1, 5}, {1, 4},  {1, 3}, {1, 2}, {1, 1},
+	                          {1, 0},  {1, -1}, {1, -2}, {1, -3}, {1, -4}, {2, 3}, {2, 2},  {2, 1}, {2, 0}, {2, -1},
+	                          {2, -2}, {2, -3}, {2, -4}, {3, 2},  {3, 1},  {3, 0}, {3, -1}, {3, -2}};
+	auto code = [&](int x, int y) {
+		const int kind = grid->getKind(x, y);
+		return kind == TileGrid::EMPTY ? 0ull : kind == TileGrid::SLOPE ? 2ull : 1ull;
+	};
+	for(int y = -2; y < 38; ++y)
+		for(int x = -2; x < 42; ++x) {
+			uint64_t forward = 0, mirrored = 0, f, m;
+			for(int k = 0; k < 28; ++k) {
+				forward |= code(x + cells[k][0], y + cells[k][1]) << (2 * k);
+				mirrored |= code(x - cells[k][0], y + cells[k][1]) << (2 * k);
+			}
+			map.getNeighbourhood(x, y, f, m);
+			ASSERT_EQ(f, forward) << x << "," << y;
+			ASSERT_EQ(m, mirrored) << x << "," << y;
+		}
+}
+
 TEST(TraversalMap, FloodEqualsStraightforwardFloodOnRandomCaves) {
 	std::mt19937 random(1234);
 	int floods = 0;
