@@ -195,12 +195,17 @@ TEST(CompositorRegistry, IndicesAndProxies) {
 
 TEST(CompositorGraphReader, LinksByNamesKeysAndOrder) {
 	Resources resources;
-	auto add = [&](const char* name, const char* text) {
-		resources.compositors.add(name, readCompositor(resources, text), nullptr, 1);
-	};
-	add("scene", "<compositor><output buffer='colour'/><output buffer='depth'/></compositor>");
-	add("blur", "<compositor><input buffer='colour'/><output buffer='colour'/></compositor>");
-	add("final", "<compositor><input buffer='image'/><input buffer='depth'/><output buffer='x'/></compositor>");
+	// Registered the way resource files do, so the manager owns them
+	const base::XML compositors = base::XML::parse(
+	    "<resources>"
+	    "<compositor name='scene'><output buffer='colour'/><output buffer='depth'/></compositor>"
+	    "<compositor name='blur'><input buffer='colour'/><output buffer='colour'/></compositor>"
+	    "<compositor name='final'><input buffer='image'/><input buffer='depth'/><output buffer='x'/></compositor>"
+	    "</resources>");
+	{
+		LogCapture quiet;
+		resources.readResourceFile(compositors, nullptr);
+	}
 	Compositor* sceneC = resources.compositors.find("scene");
 	Compositor* blurC = resources.compositors.find("blur");
 	Compositor* finalC = resources.compositors.find("final");
@@ -247,10 +252,6 @@ TEST(CompositorGraphReader, LinksByNamesKeysAndOrder) {
 	EXPECT_FALSE(graph->findLink(1, 1, to, input));
 	EXPECT_EQ(-1, graph->findCompositor(finalC, 1));
 	delete graph;
-	// Registered by hand, outside a resource file: the manager has nothing to unload them with
-	delete sceneC;
-	delete blurC;
-	delete finalC;
 }
 
 } // namespace

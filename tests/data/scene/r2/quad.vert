@@ -1,0 +1,8 @@
+#version 130
+in vec4 vertex;
+in vec2 texCoord;
+out vec2 uv;
+void main() {
+	uv = texCoord;
+	gl_Position = vec4(vertex.xy, 0.0, 1.0);
+}
