@@ -99,7 +99,7 @@ void BM_PlayLatency(benchmark::State& state) {
 	std::vector<double> latencies;
 	for(auto _ : state) {
 		// The end event frees the voice, so the next play reuses its source
-		while(firstVoice(object)->sound) std::this_thread::yield();
+		while(firstVoice(object)->sound || sourceState(source) == AL_PLAYING) std::this_thread::yield();
 		const auto start = std::chrono::steady_clock::now();
 		audio::play((int)object, "tick");
 		while(sourceState(source) != AL_PLAYING && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
