@@ -119,6 +119,7 @@ static ValueRange readValueRange(System& system, const base::XMLElement& e, Valu
 // The settings children of an element change the block of the element that holds them
 static void applySettings(System& system, const base::XMLElement& element, Sound& block) {
 	for(const base::XMLElement& e : element) {
+		if(e.type() != base::XML::TAG) continue;
 		if(e == "source") {
 			const char* file = e.attribute("file", "");
 			snprintf(block.file, sizeof(block.file), "%s", file);
@@ -176,6 +177,7 @@ static void loadMixer(System& system, const char* prefix, const base::XMLElement
 	logPrint("Creating mixer '%s' as %d\n", name, index);
 	system.mixers[index].id = index;
 	for(const base::XMLElement& e : element) {
+		if(e.type() != base::XML::TAG) continue;
 		if(e == "volume") {
 			ValueRange range{system.mixers[index].volume, system.mixers[index].variable, system.mixers[index].variance};
 			range = readValueRange(system, e, range);
@@ -212,6 +214,7 @@ static void loadEnum(System& system, const char* name, const base::XMLElement& e
 static void loadEvent(System& system, SoundBank* bank, const char* name, const base::XMLElement& element) {
 	const int index = system.addEvent(name);
 	for(const base::XMLElement& e : element) {
+		if(e.type() != base::XML::TAG) continue;
 		const int action = e == "play" ? 1 : e == "stop" ? 2 : 0;
 		if(action == 0) continue; // "set" is recognised and stores nothing
 		const int sound = system.reserveSound(bank, e.attribute("sound"));

@@ -66,6 +66,7 @@ TEST_F(SoundBankTest, SettingsCascadeFromRootThroughGroups) {
 		<source file=")") +
 	         WAV + R"("/>
 		<sound name="plain"/>
+		<sound name="text">loop</sound>
 		<group name="g">
 			<loop count="2"/>
 			<gain value="0.5" variance="0.1" variable="loudness"/>
@@ -97,6 +98,8 @@ TEST_F(SoundBankTest, SettingsCascadeFromRootThroughGroups) {
 		float pitch, fadeIn, fadeOut;
 	} cases[] = {
 	    {"plain", WAV, sfx, 0, 0, 0, 0, 0, 0, 0, 0},
+	    // Text is not a settings element, whatever it says
+	    {"text", WAV, sfx, 0, 0, 0, 0, 0, 0, 0, 0},
 	    {"g.inherits", WAV, sfx, 2, audio::SOUND_LOOP, 0.5f, 0.1f, loudness, 0, 0, 0},
 	    {"g.own", "other.ogg", music, 0, audio::SOUND_LOOP | audio::SOUND_STREAM, 0.5f, 0.1f, loudness, 2, 0.25f, 1.5f},
 	    // The group's settings stay inside the group
