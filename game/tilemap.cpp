@@ -20,8 +20,8 @@ inline int floorToInt(float v) {
 } // namespace
 
 TileGrid::TileGrid(int width, int height, int chunkSize)
-    : m_width(width), m_height(height), m_chunkSize(chunkSize), m_meshesDirty(true), m_workerCount(-1),
-      m_progress(0.0f), m_stop(false), m_context(nullptr) {
+    : scene::SceneNode("TileGrid"), m_width(width), m_height(height), m_chunkSize(chunkSize), m_meshesDirty(true),
+      m_workerCount(-1), m_progress(0.0f), m_stop(false), m_context(nullptr) {
 	if(m_width < MIN_WIDTH || m_height < MIN_HEIGHT) {
 		logPrint("Error: Invalid map size %dx%d, using %dx%d\n", width, height, std::max(width, MIN_WIDTH),
 		         std::max(height, MIN_HEIGHT));

@@ -8,6 +8,7 @@
 
 #include "base/src/math.h"
 #include "base/src/thread.h"
+#include "src/scene/scene.h"
 
 #include <atomic>
 #include <cstddef>
@@ -43,7 +44,8 @@ struct Tileset {
 	float hardness = 1.0f;
 };
 
-class TileGrid {
+// A scene node named "TileGrid"; the chunk drawables hang on it
+class TileGrid : public scene::SceneNode {
 public:
 	enum TileKind { EMPTY = 1, SOLID = 2, SLOPE = 3 };
 
@@ -58,7 +60,7 @@ public:
 	// Sizes below 32 x 33 are raised to that minimum (with a log line)
 	TileGrid(int width, int height, int chunkSize);
 	// Stops a running generation and waits for its workers before freeing anything
-	~TileGrid();
+	~TileGrid() override;
 	TileGrid(const TileGrid&) = delete;
 	TileGrid& operator=(const TileGrid&) = delete;
 

@@ -31,6 +31,7 @@ const std::vector<std::string> SLOPES = {
 } // namespace
 
 TEST(TileGrid, FreshGridAndChunks) {
+	EXPECT_STREQ(TileGrid(32, 33, 32).getName(), "TileGrid");
 	struct Case {
 		int width, height, chunkSize;
 		int expectWidth, expectHeight, chunks;
