@@ -165,12 +165,9 @@ void Variable::unbind() {
 
 void Variable::setChangeHandler(const Delegate<void(Variable*)>& handler) {
 	m_changeHandler = handler;
-	const unsigned t = getType();
-	if(t == VEC4) (*this)["w"].m_changeHandler = handler;
-	if(t == VEC4 || t == VEC3) (*this)["z"].m_changeHandler = handler;
-	if(t >= VEC2 && t <= VEC4) {
-		(*this)["y"].m_changeHandler = handler;
-		(*this)["x"].m_changeHandler = handler;
+	if(!isVector()) return;
+	for(const char* name : {"w", "z", "y", "x"}) {
+		if(Variable* component = findChild(nameToId(name))) component->m_changeHandler = handler;
 	}
 }
 

@@ -67,7 +67,10 @@ Block::~Block() {
 }
 
 void Block::add(Expression* statement) {
-	m_statements = (Expression**)realloc(m_statements, (m_count + 1) * sizeof(Expression*));
+	if(m_count == m_capacity) {
+		m_capacity = m_capacity ? m_capacity * 2 : 4;
+		m_statements = (Expression**)realloc(m_statements, m_capacity * sizeof(Expression*));
+	}
 	m_statements[m_count++] = statement;
 	if(statement->m_depth + 1 > m_depth) m_depth = statement->m_depth + 1;
 }
@@ -77,6 +80,7 @@ void Block::moveStatementsTo(Block& other) {
 	free(m_statements);
 	m_statements = nullptr;
 	m_count = 0;
+	m_capacity = 0;
 }
 
 ArgumentList::~ArgumentList() {
@@ -466,7 +470,11 @@ Variable Expression::evaluate(Context& context) {
 			break;
 	}
 
-	const Variable a = getOperand(m_a, context);
+	// The left side of an assignment is read as a value too; a plain name has nothing to
+	// show for it but the cost of a copy
+	const bool plainTarget =
+	    (m_op == ASSIGN || m_op == APPEND) && (m_a.kind == Operand::NAME || m_a.kind == Operand::PATH);
+	const Variable a = plainTarget ? Variable() : getOperand(m_a, context);
 	// The name part of a member access is no value; as a call it is made below on a's member
 	const Variable b = m_op == MEMBER ? Variable() : getOperand(m_b, context);
 	switch(m_op) {

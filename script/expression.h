@@ -97,7 +97,8 @@ public:
 // Statements run in order; a braced block builds an object in a scope of its own.
 class Block : public Expression {
 public:
-	Block() : m_statements(nullptr), m_count(0), m_newScope(true), m_boundary(false), m_flow(FLOW_NONE) {}
+	Block()
+	    : m_statements(nullptr), m_count(0), m_newScope(true), m_boundary(false), m_flow(FLOW_NONE), m_capacity(0) {}
 	~Block() override;
 	Variable evaluate(Context& context) override;
 	String toString() const override;
@@ -110,6 +111,9 @@ public:
 	bool m_newScope;
 	bool m_boundary;
 	int m_flow;
+
+private:
+	int m_capacity;
 };
 
 // Elements of an array literal, kept as the statements.
@@ -121,7 +125,7 @@ public:
 
 class ArgumentList {
 public:
-	static const int MAX_ARGUMENTS = 8;
+	static constexpr int MAX_ARGUMENTS = 8;
 	ArgumentList() : m_count(0), m_items(nullptr) {}
 	~ArgumentList();
 	void add(Expression* item);
@@ -133,7 +137,7 @@ public:
 // A function value: the body and its parameter names. Owned by the Variables that hold it.
 class Function : public Block {
 public:
-	static const int MAX_PARAMETERS = 19;
+	static constexpr int MAX_PARAMETERS = 19;
 	Function();
 	~Function() override;
 	Variable evaluate(Context& context) override { return call(context); }
@@ -160,11 +164,11 @@ public:
 // slot 15 holds the returned value.
 class Context {
 public:
-	static const int SCOPE_SLOTS = 16;
-	static const int RETURN_SLOT = 15;
-	static const int MAX_DEPTH = 14;
+	static constexpr int SCOPE_SLOTS = 16;
+	static constexpr int RETURN_SLOT = 15;
+	static constexpr int MAX_DEPTH = 14;
 	// Function calls one run may make before it is stopped
-	static const unsigned MAX_CALLS = 1000000;
+	static constexpr unsigned MAX_CALLS = 1000000;
 
 	Context();
 	Context(const Variable& root);

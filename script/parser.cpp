@@ -81,7 +81,7 @@ namespace {
 	// The operator stack of one expression. Entry 0 is the root of the tree built so far; the
 	// entries above it are the right-hand spine into which the next operand goes.
 	struct OperatorStack {
-		Expression* entries[OPERATOR_STACK_SIZE];
+		Expression* entries[OPERATOR_STACK_SIZE] = {};
 		int count = 0;
 		// Nodes this expression has put on its spine: an upper bound of the tree's height
 		// above its operands
@@ -102,8 +102,11 @@ namespace {
 			} else {
 				while(count && top()->m_op >= priority) --count;
 				if(count == 0) {
-					node->m_a.kind = Operand::EXPRESSION;
-					node->m_a.expression = entries[0];
+					// An append at the very start of a statement has no left side at all
+					if(entries[0]) {
+						node->m_a.kind = Operand::EXPRESSION;
+						node->m_a.expression = entries[0];
+					}
 					entries[0] = node;
 					count = 1;
 				} else {
@@ -178,6 +181,7 @@ bool readIdentifier(const char*& s) {
 }
 
 bool matchKeyword(const char*& s, const char* keyword) {
+	if(*s != *keyword) return false;
 	const size_t n = strlen(keyword);
 	if(strncmp(s, keyword, n) != 0 || isIdentifierChar(s[n])) return false;
 	s += n;
@@ -258,6 +262,13 @@ int* parseNamePath(const char*& cursor) {
 	const char* s = cursor;
 	const char* start = s;
 	if(!readIdentifier(s)) return nullptr;
+	if(!(s[0] == '.' && isIdentifierStart(s[1]))) {
+		int* single = new int[2];
+		single[0] = (int)internRange(start, s);
+		single[1] = -1;
+		cursor = s;
+		return single;
+	}
 	std::vector<int> ids;
 	ids.push_back((int)internRange(start, s));
 	// A dot that no identifier follows is not part of the path

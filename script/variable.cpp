@@ -22,21 +22,34 @@ static const bool nullVariableReady = (nullVariable.setReadOnly(), true);
 static const unsigned char NO_POSITION = 255;
 
 struct Variable::Children {
-	unsigned char* index = nullptr; // position by name id, NO_POSITION when absent
-	unsigned indexSize = 0;
-	unsigned* ids = nullptr; // name ids in insertion order
+	static const unsigned INLINE_INDEX = 32;
+	static const unsigned INLINE_CHILDREN = 4;
+
+	unsigned char* index; // position by name id, NO_POSITION when absent
+	unsigned indexSize;
+	unsigned* ids; // name ids in insertion order
 	unsigned idCount = 0;
-	unsigned idCapacity = 0;
-	Variable* values = nullptr; // children in insertion order
+	unsigned idCapacity;
+	Variable* values; // children in insertion order
 	unsigned count = 0;
-	unsigned capacity = 0;
+	unsigned capacity;
 	int refs = 1;
+	// Small objects and vectors live in the container itself: one allocation each
+	unsigned char inlineIndex[INLINE_INDEX];
+	unsigned inlineIds[INLINE_CHILDREN];
+	alignas(Variable) unsigned char inlineValues[INLINE_CHILDREN * sizeof(Variable)];
+
+	Children()
+	    : index(inlineIndex), indexSize(INLINE_INDEX), ids(inlineIds), idCapacity(INLINE_CHILDREN),
+	      values(reinterpret_cast<Variable*>(inlineValues)), capacity(INLINE_CHILDREN) {
+		memset(inlineIndex, NO_POSITION, sizeof(inlineIndex));
+	}
 
 	~Children() {
 		for(unsigned i = 0; i < count; ++i) values[i].~Variable();
-		free(values);
-		free(ids);
-		free(index);
+		if(values != reinterpret_cast<Variable*>(inlineValues)) free(values);
+		if(ids != inlineIds) free(ids);
+		if(index != inlineIndex) free(index);
 	}
 
 	int positionOf(unsigned id) const { return id < indexSize && index[id] != NO_POSITION ? index[id] : -1; }
@@ -45,15 +58,30 @@ struct Variable::Children {
 		if(id < indexSize) return;
 		unsigned n = indexSize + indexSize / 2;
 		if(n < id + 1) n = id + 1;
-		index = (unsigned char*)realloc(index, n);
-		memset(index + indexSize, NO_POSITION, n - indexSize);
+		unsigned char* grown = (unsigned char*)malloc(n);
+		memcpy(grown, index, indexSize);
+		memset(grown + indexSize, NO_POSITION, n - indexSize);
+		if(index != inlineIndex) free(index);
+		index = grown;
 		indexSize = n;
+	}
+
+	// Every name forgotten: the container now holds unnamed values
+	void clearNames() {
+		if(index != inlineIndex) free(index);
+		index = inlineIndex;
+		indexSize = INLINE_INDEX;
+		memset(inlineIndex, NO_POSITION, sizeof(inlineIndex));
+		idCount = 0;
 	}
 
 	void pushId(unsigned id) {
 		if(idCount == idCapacity) {
-			idCapacity = idCapacity ? idCapacity * 2 : 4;
-			ids = (unsigned*)realloc(ids, idCapacity * sizeof(unsigned));
+			idCapacity *= 2;
+			unsigned* grown = (unsigned*)malloc(idCapacity * sizeof(unsigned));
+			memcpy(grown, ids, idCount * sizeof(unsigned));
+			if(ids != inlineIds) free(ids);
+			ids = grown;
 		}
 		ids[idCount++] = id;
 	}
@@ -63,13 +91,10 @@ struct Variable::Children {
 	// because the value may be one of the children being relocated.
 	Variable& pushValue(const Variable& value) {
 		if(count == capacity) {
-			const unsigned n = capacity ? capacity * 2 : 4;
-			Variable* block = (Variable*)malloc(n * sizeof(Variable));
-			if(count) memcpy((void*)block, (const void*)values, count * sizeof(Variable));
-			new(block + count) Variable(value);
-			free(values);
-			values = block;
-			capacity = n;
+			Variable* old = values;
+			relocate(capacity * 2);
+			new(values + count) Variable(value);
+			releaseBlock(old);
 		} else {
 			new(values + count) Variable(value);
 		}
@@ -78,15 +103,22 @@ struct Variable::Children {
 
 	void growElements(unsigned n) {
 		if(n > capacity) {
-			unsigned c = capacity * 2;
-			if(c < n) c = n;
-			Variable* block = (Variable*)malloc(c * sizeof(Variable));
-			if(count) memcpy((void*)block, (const void*)values, count * sizeof(Variable));
-			free(values);
-			values = block;
-			capacity = c;
+			Variable* old = values;
+			relocate(capacity * 2 > n ? capacity * 2 : n);
+			releaseBlock(old);
 		}
 		while(count < n) new(values + count++) Variable();
+	}
+
+private:
+	void relocate(unsigned n) {
+		Variable* block = (Variable*)malloc(n * sizeof(Variable));
+		if(count) memcpy((void*)block, (const void*)values, count * sizeof(Variable));
+		values = block;
+		capacity = n;
+	}
+	void releaseBlock(Variable* block) {
+		if(block != reinterpret_cast<Variable*>(inlineValues)) free(block);
 	}
 };
 
@@ -840,11 +872,7 @@ bool Variable::makeObject() {
 
 bool Variable::makeArray() {
 	if(isObject() && m_value.children->count && !(m_type & (READONLY | FIXED))) {
-		Children* c = m_value.children;
-		free(c->index);
-		c->index = nullptr;
-		c->indexSize = 0;
-		c->idCount = 0;
+		m_value.children->clearNames();
 		m_type = (m_type & ~0x0fu) | ARRAY;
 		return true;
 	}

@@ -36,9 +36,9 @@ public:
 	};
 	enum Flag : unsigned { FIXED = 0x20, READONLY = 0x40, BOUND = 0x80 };
 	// An object holds at most this many children
-	static const unsigned MAX_CHILDREN = 254;
+	static constexpr unsigned MAX_CHILDREN = 254;
 	// Arrays refuse to grow to this many elements or more
-	static const unsigned MAX_ELEMENTS = 1u << 20;
+	static constexpr unsigned MAX_ELEMENTS = 1u << 16;
 
 	struct Children;
 	struct Entry {

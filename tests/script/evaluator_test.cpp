@@ -237,3 +237,44 @@ TEST(Evaluation, CompiledFunctionsTakeNamedParameters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Context, FindsThroughScopesAndStopsAtBoundaries) {
+	Variable root;
+	root["a"]["b"] = Variable(1);
+	root["shadow"] = Variable(2);
+	script::Context context(root);
+	Variable inner;
+	inner["shadow"] = Variable(3);
+	ASSERT_TRUE(context.push(inner, true));
+	EXPECT_EQ(context.find(script::nameToId("shadow")).getInt(), 3);
+	EXPECT_EQ(context.find("a.b").getInt(), 1);
+	EXPECT_EQ(context.find(script::VariablePath("a.b")).getInt(), 1);
+	EXPECT_FALSE(context.find("a.c").isValid());
+	EXPECT_FALSE(context.lookup(script::nameToId("a")).isValid()); // beyond the boundary
+	context.assign("a.c", Variable(4));                            // so a new a is made inside
+	EXPECT_EQ(print(inner), "{ a = { c = 4 } shadow = 3 }");
+	context.pop();
+	context.assign(script::nameToId("shadow"), Variable(5));
+	EXPECT_EQ(print(root), "{ a = { b = 1 } shadow = 5 }");
+
+	for(int i = 1; i <= script::Context::MAX_DEPTH; ++i) ASSERT_TRUE(context.push(Variable(), false)) << i;
+	EXPECT_FALSE(context.push(Variable(), false));
+	EXPECT_EQ(context.depth(), script::Context::MAX_DEPTH);
+	context.setFlow(script::FLOW_HALT);
+	context.setFlow(script::FLOW_NONE);
+	EXPECT_EQ(context.flow(), script::FLOW_HALT);
+}
+
+TEST(Context, MissingNameInAMessagePrintsNull) {
+	script::Expression call;
+	call.m_op = script::Expression::CALL;
+	script::Context context;
+	script_testing::startLog();
+	const Variable result = call.evaluate(context);
+	EXPECT_EQ(script_testing::endLog(), "Error: (null) is not a function\n");
+	EXPECT_TRUE(result.isNull());
+}
+
+} // namespace

@@ -107,6 +107,7 @@ const Malformed malformed[] = {
     {"\nx = +3", "Error: Unexpected operator on line 0\n", "{}"},
     {"a = x .1", "Error: Expected variable name on line 0\n", "{}"},
     {"x = .b", "", "{ x = null }"},
+    {"x = 1; [] = 5; y = 2", "", "{ x = 1 y = 2 }"},
     {"x = f(1, 2, 3, 4, 5, 6, 7, 8, 9)", "Error: Too many arguments on line 0\n", "{}"},
     {"f = function x", "Error: Function expects parameter list\n", "{ f = null }"},
     {"f = function(1) {}", "Error: Expected parameter name\n", "{ f = 1 }"},
