@@ -228,9 +228,3 @@ base::bmodel::Model* ModelLoader::load(const char* name, ResourceManager<base::b
 }
 
 void ModelLoader::unload(base::bmodel::Model* model) { delete model; }
-
-// Stands in while no resource-file reader is linked into the program
-__attribute__((weak)) void Resources::readResourceFile(const base::XML& xml, const char* path) {
-	(void)xml;
-	logPrint("Error: Resource file %s cannot be read here\n", path ? path : "");
-}

@@ -113,8 +113,8 @@ bool loadGLExtensions() {
 	fetch(glBindVertexArray, "glBindVertexArray");
 	fetch(glDeleteVertexArrays, "glDeleteVertexArrays");
 	extensionsLoaded = true;
-	// Programs with attribute and output bindings need GL 3.0; the pointers alone prove nothing
-	shadersSupported = base::hasGLVersion(3, 0);
+	// The renderer needs vertex attribute divisors (GL 3.3); the pointers alone prove nothing
+	shadersSupported = base::hasGLVersion(3, 3);
 	return shadersSupported;
 }
 

@@ -1,4 +1,5 @@
 #include "src/scene/autovariables.h"
+#include "src/scene/compositorbuffers.h"
 #include "src/scene/material.h"
 #include "src/scene/resources.h"
 #include "src/scene/shader.h"
@@ -304,6 +305,44 @@ TEST(MaterialFileGL, ElementsReadInPlace) {
 	delete m;
 	// The shared block outlives the material in its manager
 	EXPECT_EQ(r.shaderVars.find("fog"), block);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MaterialFileGL, CompositorBuffersThroughTheirProxies) {
+	GL_TEST_REQUIRE_CONTEXT();
+	TestResources r;
+	std::string out;
+	Material* m = load(r, "buffers.mat", out);
+	ASSERT_NE(m, nullptr) << out;
+	Pass* pass = m->getPass(0);
+	scene::CompositorBufferRegistry* registry = scene::CompositorBufferRegistry::getInstance();
+	struct Case {
+		const char* uniform;
+		const char* buffer;
+		int attachment;
+	} cases[] = {{"sceneColour", "scene", 0}, {"sceneDepth", "scene", -1}, {"glow", "glow", 1}};
+	for(const Case& c : cases) {
+		base::Texture* proxy = pass->getTexture(c.uniform);
+		ASSERT_NE(proxy, nullptr) << c.uniform;
+		EXPECT_EQ(proxy, registry->getTexture(c.buffer, c.attachment)) << c.uniform;
+	}
+	EXPECT_EQ(pass->getTextureCount(), 3);
+}
+
+TEST(MaterialFileGL, MaterialFileHoldingAResourceFile) {
+	GL_TEST_REQUIRE_CONTEXT();
+	TestResources r;
+	std::string out;
+	Material* m = load(r, "library.mat", out);
+	ASSERT_NE(m, nullptr) << out;
+	// The file's first material answers for the file's name, as an alias of its entry
+	EXPECT_EQ(m, r.materials.find("libfirst"));
+	EXPECT_EQ(r.materials.getEntry("library.mat"), r.materials.getEntry("libfirst"));
+	EXPECT_EQ(*m->getPass(0)->getShaderVars()->getIntData("level"), 1);
+	ASSERT_NE(r.materials.find("libsecond"), nullptr);
 }
 
 } // namespace
