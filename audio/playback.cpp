@@ -85,6 +85,13 @@ int AudioObject::getInt(int enumIndex, int fallback) const {
 	return fallback;
 }
 
+float AudioObject::getFloat(int variable, float fallback) const {
+	for(const FloatValue& v : m_floatValues) {
+		if(v.variable == variable) return v.value;
+	}
+	return fallback;
+}
+
 int AudioObject::play(int id) {
 	System* system = getSystem();
 	if(!system) return -1;

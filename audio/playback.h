@@ -66,6 +66,8 @@ public:
 	const Array<PlayingSound>& getVoices() const { return m_voices; }
 	// The object's value for the enum, or fallback when it has none
 	int getInt(int enumIndex, int fallback) const;
+	// The object's value for the audio variable, or fallback when it has none
+	float getFloat(int variable, float fallback) const;
 
 private:
 	// Leaves the voice's mixer and, unless its own end event is running, drops that event

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using testing_audio::contains;
@@ -99,6 +100,7 @@ TEST_F(CommandTest, CommandsRunInOrderAndReportFailedLookups) {
 	audio::setListenerPosition(vec3(7, 8, 9));
 	EXPECT_EQ(pass(), "");
 	EXPECT_EQ(o->getInt(surface, -1), 0);
+	EXPECT_FLOAT_EQ(o->getFloat(audio::findIndex("pitch", system->variableNames), 0.0f), 2.5f);
 	EXPECT_EQ(o->getPosition(), vec3(4, 5, 6));
 	float listener[3] = {0, 0, 0};
 	alGetListenerfv(AL_POSITION, listener);
@@ -109,6 +111,13 @@ TEST_F(CommandTest, CommandsRunInOrderAndReportFailedLookups) {
 	pass();
 	EXPECT_EQ(o->getVoices()[0].sound, nullptr);
 	EXPECT_EQ(o->getVoices()[1].sound, nullptr);
+
+	// Texts are copied when queued: the caller may reuse its buffer at once
+	char name[8] = "beep";
+	audio::play((int)object, name);
+	strcpy(name, "nope");
+	EXPECT_EQ(pass(), "");
+	EXPECT_EQ(o->getVoices()[0].sound, sound("beep"));
 }
 
 TEST_F(CommandTest, CommandForAnObjectDestroyedAfterQueueingIsSkipped) {
