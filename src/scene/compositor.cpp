@@ -271,7 +271,7 @@ base::FrameBuffer* CompositorBuffer::createFrameBuffer(int chainWidth, int chain
 	for(int i = 0; i < 4 && formats[i] > 0; ++i)
 		fb->attachColour(base::FrameBuffer::TEXTURE, (TextureFormat)formats[i]);
 	fb->bind();
-	if(!fb->isComplete()) printf("Invalid framebuffer\n");
+	if(!fb->isComplete()) logPrint("Invalid framebuffer\n");
 	base::FrameBuffer::screen.bind();
 	return fb;
 }

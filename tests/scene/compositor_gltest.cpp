@@ -255,6 +255,51 @@ TEST_F(CompositorGL, QuadPassSamplesThePreviousCompositorsBufferAcrossRebuilds) 
 	}
 }
 
+TEST_F(CompositorGL, ProducersRunInLinkOrderAndBindingsFollowTheSteps) {
+	GL_TEST_REQUIRE_CONTEXT();
+	TestResources resources;
+	Compositor* red = compositor(resources, "<compositor><buffer name='r2a' size='16' format='RGBA8'/>"
+	                                        "<output buffer='r2a'/><pass type='clear' target='r2a' value='#ff0000ff'/>"
+	                                        "</compositor>");
+	Compositor* blue = compositor(resources, "<compositor><buffer name='r2b' size='16' format='RGBA8'/>"
+	                                         "<output buffer='r2b'/><pass type='clear' target='r2b' value='#ffff0000'/>"
+	                                         "</compositor>");
+	// Reads and writes r2a: while it draws there, r2a must not be sampled
+	Compositor* inPlace = compositor(resources, "<compositor><buffer name='r2a' size='16' format='RGBA8'/>"
+	                                            "<input buffer='r2a'/><output buffer='r2a'/>"
+	                                            "<pass type='clear' target='r2a' colour='0' stencil='0'/>"
+	                                            "</compositor>");
+	Compositor* mix = compositor(resources, "<compositor><input buffer='r2a'/><input buffer='r2b'/>"
+	                                        "<output buffer='final'/>"
+	                                        "<pass type='quad' target='final' shader='add.frag'>"
+	                                        "<texture name='first' buffer='r2a'/><texture name='second' buffer='r2b'/>"
+	                                        "</pass></compositor>");
+	CompositorGraph graph;
+	graph.link(red, inPlace, "r2a");
+	graph.link(inPlace, mix, "r2a");
+	graph.link(blue, mix, "r2b");
+	graph.link(mix, &Compositor::getOutputCompositor());
+	CompositorChain chain(&graph);
+	ASSERT_TRUE(chain.build(SIZE, SIZE));
+	ASSERT_EQ(4u, chain.getStepCount());
+	EXPECT_EQ(red->getPass(0), chain.getStep(0).pass) << "the producer linked first runs first";
+	EXPECT_EQ(inPlace->getPass(0), chain.getStep(1).pass);
+	EXPECT_EQ(blue->getPass(0), chain.getStep(2).pass);
+	EXPECT_EQ(mix->getPass(0), chain.getStep(3).pass);
+	EXPECT_EQ(chain.getStep(0).target, chain.getStep(1).target) << "input and output of one name share a framebuffer";
+	EXPECT_EQ(2u, chain.getFrameBufferCount());
+
+	const size_t a = CompositorBufferRegistry::getInstance()->getIndex("r2a");
+	const CompositorChain::Step& own = chain.getStep(1);
+	for(const CompositorChain::Binding& b : own.bindings) EXPECT_NE(a, b.index) << "drawn into, so not bound";
+	bool bound = false;
+	for(const CompositorChain::Binding& b : chain.getStep(3).bindings) bound = bound || b.index == a;
+	EXPECT_TRUE(bound) << "bound again for the compositor that samples it";
+
+	chain.execute(target, nullptr, queue.get());
+	expectPixels(target, {{32, 32, 255, 0, 255}}, "red and blue added");
+}
+
 TEST_F(CompositorGL, BuildReportsBrokenGraphs) {
 	GL_TEST_REQUIRE_CONTEXT();
 	TestResources resources;
