@@ -263,8 +263,11 @@ void CompositorPassCopy::execute(base::FrameBuffer* target, const Rect& viewport
 // Buffer definitions
 
 base::FrameBuffer* CompositorBuffer::createFrameBuffer(int chainWidth, int chainHeight) const {
-	const int w = relativeWidth > 0 ? (int)((float)chainWidth * relativeWidth) : width;
-	const int h = relativeHeight > 0 ? (int)((float)chainHeight * relativeHeight) : height;
+	int w = relativeWidth > 0 ? (int)((float)chainWidth * relativeWidth) : width;
+	int h = relativeHeight > 0 ? (int)((float)chainHeight * relativeHeight) : height;
+	// A zero or negative size (bad data, or a chain built at size 0) still gets a usable target
+	if(w < 1) w = 1;
+	if(h < 1) h = 1;
 	base::FrameBuffer* fb = new base::FrameBuffer(w, h, 0);
 	fb->bind();
 	if(depthFormat > 0) fb->attachDepth(base::FrameBuffer::TEXTURE, (TextureFormat)depthFormat);

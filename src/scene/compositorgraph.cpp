@@ -150,6 +150,9 @@ bool CompositorChain::build(int width, int height) {
 	}
 	std::vector<BuildLink> links;
 	auto makeLink = [&](size_t from, int out, size_t to, int in) {
+		// Inputs or outputs removed after the graph was linked
+		if(in < 0 || (size_t)in >= states[to].inputLinks.size()) return;
+		if(out < 0 || (unsigned)out >= m_graph->getCompositor(from)->getOutputCount()) return;
 		const int n = (int)links.size();
 		links.push_back(BuildLink{nullptr, from, out, false, nullptr, true});
 		states[from].outputLinks.push_back(n);

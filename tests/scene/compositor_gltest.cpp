@@ -323,6 +323,18 @@ TEST_F(CompositorGL, BuildReportsBrokenGraphs) {
 	     "Compositor Error: No target buffer nowhere\n"},
 	    {"unlinked input warns", [&](CompositorGraph& g) { g.link(lonely, &Compositor::getOutputCompositor()); }, true,
 	     "Warning: Compositior input unused not connected\n"},
+	    {"input removed after linking",
+	     [&](CompositorGraph& g) {
+		     Compositor* producer = compositor(resources, "<compositor><buffer name='x' size='8' format='R8'/>"
+		                                                  "<output buffer='x'/><pass type='clear' target='x'/>"
+		                                                  "</compositor>");
+		     Compositor* consumer = compositor(resources, "<compositor><input buffer='x'/><output buffer='o'/>"
+		                                                  "<pass type='clear' target='o'/></compositor>");
+		     g.link(producer, consumer, "x");
+		     consumer->removeInput("x");
+		     g.link(consumer, &Compositor::getOutputCompositor());
+	     },
+	     true, ""},
 	    {"link without a buffer",
 	     [&](CompositorGraph& g) {
 		     g.link(bufferless, reader, "a");
