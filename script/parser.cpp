@@ -19,14 +19,21 @@ namespace {
 	// Nesting of the parse routines now running; refused beyond MAX_PARSE_NESTING
 	int parseNesting = 0;
 
+	// Set by an unclosed brace: the text up to the end was taken into that block, so every
+	// enclosing routine fails at once and quietly. Without it each enclosing level would try
+	// the same unclosed text again in another way, twice per level.
+	bool parseAborted = false;
+
 	struct NestingGuard {
-		NestingGuard() { ++parseNesting; }
+		NestingGuard() {
+			if(parseNesting++ == 0) parseAborted = false;
+		}
 		~NestingGuard() { --parseNesting; }
 		bool tooDeep() const { return parseNesting > MAX_PARSE_NESTING; }
 	};
 
 	void reportError(const char* text, const char* position, const char* what) {
-		logPrint("Error: %s on line %d\n", what, lineNumber(text, position));
+		if(!parseAborted) logPrint("Error: %s on line %d\n", what, lineNumber(text, position));
 	}
 
 	unsigned internRange(const char* start, const char* end) {
@@ -290,6 +297,7 @@ int* parseNamePath(const char*& cursor) {
 Expression* parseExpression(const char* text, const char*& cursor, bool allowAssign, bool inArguments) {
 	NestingGuard guard;
 	const char* s = cursor;
+	if(parseAborted) return nullptr;
 	if(guard.tooDeep()) {
 		reportError(text, s, "Nesting too deep");
 		return nullptr;
@@ -420,7 +428,10 @@ Expression* parseExpression(const char* text, const char*& cursor, bool allowAss
 			bits &= ~ASSIGNMENT;
 		} else if((bits & BLOCK) && c == '{') {
 			Block* block = parseBlock(text, s, true, false, true);
-			if(!block) break;
+			if(!block) {
+				if(parseAborted) return fail(nullptr);
+				break;
+			}
 			if(stack.count && stack.top()->m_op == Expression::ASSIGN) block->m_boundary = true;
 			setExpression(pending, block);
 			pendingDepth = block->m_depth;
@@ -535,6 +546,7 @@ Expression* parseExpression(const char* text, const char*& cursor, bool allowAss
 // Blocks and function literals
 
 Block* parseBlock(const char* text, const char*& cursor, bool allowAssign, bool allowKeywords, bool needBraces) {
+	NestingGuard guard;
 	const char* s = cursor;
 	skipWhitespaceAndComments(s);
 	if(needBraces) {
@@ -580,9 +592,10 @@ Block* parseBlock(const char* text, const char*& cursor, bool allowAssign, bool 
 	}
 	skipWhitespaceAndComments(s);
 	if(needBraces) {
-		if(*s != '}') {
+		if(*s != '}' || parseAborted) {
 			delete block;
 			reportError(text, s, "Missing '}'");
+			parseAborted = true;
 			return nullptr;
 		}
 		++s;
@@ -592,11 +605,12 @@ Block* parseBlock(const char* text, const char*& cursor, bool allowAssign, bool 
 }
 
 Function* parseFunctionLiteral(const char* text, const char*& cursor) {
+	NestingGuard guard;
 	const char* s = cursor;
 	if(!matchKeyword(s, "function")) return nullptr;
 	const char* afterKeyword = s;
 	auto fail = [&](const char* message) -> Function* {
-		if(message) logPrint("%s", message);
+		if(message && !parseAborted) logPrint("%s", message);
 		cursor = afterKeyword;
 		return nullptr;
 	};

@@ -888,11 +888,7 @@ bool Variable::containsId(unsigned id) const {
 	return m_value.children->positionOf(id) >= 0;
 }
 
-bool Variable::hasChild(const char* name) const {
-	const unsigned t = getType();
-	if(t != OBJECT && (t < VEC2 || t > VEC4)) return false;
-	return containsId(nameToId(name));
-}
+bool Variable::hasChild(const char* name) const { return containsId(nameToId(name)); }
 
 bool Variable::hasChild(unsigned key) const {
 	if(isArray()) return key < m_value.children->count;

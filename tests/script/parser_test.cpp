@@ -102,7 +102,8 @@ const Malformed malformed[] = {
     {"x = c ? 1", "Error: Expected a ':' on line 0\n", "{}"},
     {"x = c ? : 2", "Error: Unexpected ? on line 0\n", "{}"},
     {"x = c ? 1 :", "Error: Expected expression on line 0\n", "{}"},
-    {"y = 1; x = { a = 1", "Error: Missing '}' on line 0\nError: Missing '}' on line 0\n", "{ x = null y = 1 }"},
+    {"y = 1; x = { a = 1", "Error: Missing '}' on line 0\n", "{ y = 1 }"},
+    {"y = 1; x = { a = { b = 1 } z = 2", "Error: Missing '}' on line 0\n", "{ y = 1 }"},
     {"x = 1\ny = 2\nz = +3", "Error: Unexpected operator on line 2\n", "{ x = 1 y = 2 }"},
     {"\nx = +3", "Error: Unexpected operator on line 0\n", "{}"},
     {"a = x .1", "Error: Expected variable name on line 0\n", "{}"},
@@ -114,8 +115,7 @@ const Malformed malformed[] = {
     {"f = function(a b) {}", "Error: Expected ')'\nError: Missing ')' on line 0\n", "{}"},
     {"f = function(a", "Error: Expected ')'\nError: Missing ')' on line 0\n", "{}"},
     {"f = function(a)", "Error: Expected block\n", "{ f = null }"},
-    {"f = function(a) { x = 1", "Error: Missing '}' on line 0\nError: Expected block\nError: Missing '}' on line 0\n",
-     "{ f = null }"},
+    {"f = function(a) { x = 1", "Error: Missing '}' on line 0\n", "{}"},
 };
 
 class Malformation : public testing::TestWithParam<Malformed> {};
@@ -162,6 +162,13 @@ TEST(Malformation, DeepTextIsRefused) {
 	for(int i = 0; i < 20; ++i) chain += " * -a";
 	Variable root3;
 	EXPECT_EQ(run(chain.c_str(), root3), "Error: Expression too complex on line 0\n");
+
+	// Unclosed braces nested deeply fail once, at once
+	std::string unclosed = "y = 1;";
+	for(int i = 0; i < 15; ++i) unclosed += " a = { b = 1; f = function(p) {";
+	Variable root5;
+	EXPECT_EQ(run(unclosed.c_str(), root5), "Error: Missing '}' on line 0\n");
+	EXPECT_EQ(print(root5), "{ y = 1 }");
 
 	// A realistic nesting depth parses
 	const std::string nested = "x = {a = {b = {c = {d = [[(1 + (2 * (3)))]]}}}}";
