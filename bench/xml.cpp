@@ -3,6 +3,9 @@
 // default options. The documents are shaped like the engine's data: a model file (long
 // number texts), a GUI definition (many elements with many attributes) and a resource file
 // (comments and small elements), plus every XML file under data/ when there are any.
+// On a shared machine the load changes from second to second; compare the parsers with
+//   bench_xml --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
+// and read the medians.
 #include "base/src/xml.h"
 
 #include <benchmark/benchmark.h>
