@@ -49,7 +49,7 @@ fi
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" -DBURROW_SANITIZE=ON
 cmake --build build-test -j "$jobs"
 # Mesa's software renderer is used for the GL tests; OpenAL Soft plays to its null driver.
-# LeakSanitizer is switched off for the GL test programs only (set per test in
-# tests/CMakeLists.txt): Mesa and the X client libraries keep allocations past exit.
+# LeakSanitizer is switched off for the GL test programs only (tests/support/gl_environment.cpp):
+# Mesa and the X client libraries keep allocations past exit.
 export LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=null
 "${display[@]}" ctest --test-dir build-test --output-on-failure -j "$jobs"

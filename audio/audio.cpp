@@ -283,7 +283,7 @@ int shutdown() {
 	Command quit{};
 	quit.code = QUIT;
 	pushCommand(quit);
-	audioThread.wait();
+	audioThread.join();
 	destroySystem();
 	printHook("Audio systems shut down\n");
 	return 0;

@@ -69,6 +69,11 @@ void Thread::wait() const {
 	while(isRunning()) sleep(10);
 }
 
+void Thread::join() {
+	wait();
+	if(m_thread.joinable()) m_thread.join();
+}
+
 void Thread::sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 MutexLock::MutexLock(Mutex* mutex, bool wait) : m_mutex(mutex), m_locked(true) {

@@ -57,6 +57,8 @@ public:
 	bool isRunning() const { return m_running->load(); }
 	// Returns when the running flag is false, testing it every 10 ms
 	void wait() const;
+	// wait, then reclaims the finished thread, so nothing of it outlives this call
+	void join();
 	static void sleep(int milliseconds);
 
 	// 0 leaves the system's default; otherwise a nice offset applied as the thread starts

@@ -43,6 +43,10 @@ void readPixel(int x, int y, unsigned char rgba[4]) {
 }
 } // namespace testing_gl
 
+// Mesa, the X client libraries and D-Bus keep allocations past exit, so leak detection is
+// off in the GL test programs only (AddressSanitizer's other checks stay on).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 int main(int argc, char** argv) {
 	testing::InitGoogleTest(&argc, argv);
 	testing::AddGlobalTestEnvironment(new GLEnvironment);
