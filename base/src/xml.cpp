@@ -115,6 +115,7 @@ void XMLElement::requireTag() const {
 }
 
 const char* XMLElement::attribute(const char* name, const char* def) const {
+	if(!name) return def;
 	const attribute_iterator it = m_attributes.find(name);
 	return it != m_attributes.end() ? it->value.c_str() : def;
 }
@@ -139,11 +140,11 @@ unsigned XMLElement::attribute(const char* name, unsigned def) const {
 	return value ? parseUnsigned(value) : def;
 }
 
-bool XMLElement::hasAttribute(const char* name) const { return m_attributes.contains(name); }
+bool XMLElement::hasAttribute(const char* name) const { return name && m_attributes.contains(name); }
 
 void XMLElement::setAttribute(const char* name, const char* value) {
 	requireTag();
-	m_attributes[name] = value;
+	if(name) m_attributes[name] = value;
 }
 
 void XMLElement::setAttribute(const char* name, double value) {

@@ -174,6 +174,8 @@ TEST(XMLAttributes, TypedReadsConvertOnlyPresentValues) {
 	EXPECT_STREQ("fallback", a.attribute("absent", "fallback"));
 	EXPECT_STREQ("", a.attribute("empty", "fallback"));
 	EXPECT_TRUE(a.hasAttribute("empty"));
+	EXPECT_FALSE(a.hasAttribute(nullptr));
+	EXPECT_EQ(7, a.attribute(nullptr, 7));
 	EXPECT_FALSE(a.hasAttribute("absent"));
 }
 
