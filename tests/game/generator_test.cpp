@@ -224,6 +224,8 @@ TEST(WorldGeneration, StatesAndRefusals) {
 	// A second run is refused while the first one's workers still write
 	EXPECT_EQ(grid.generate(map.clear, map.types, 12, 2), !writing);
 	while(grid.isWriting()) {
+		// The pick does not read layers the workers write: it gives the tile at the front face
+		EXPECT_EQ(grid.pick(Ray(vec3(10.3f, 20.5f, 10), vec3(0.6f, 0, -0.8f))), Point(17, 20));
 		const float progress = grid.getProgress();
 		EXPECT_GE(progress, 0.0f);
 		EXPECT_LT(progress, 1.0f + 1e-6f);
