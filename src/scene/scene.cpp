@@ -66,6 +66,10 @@ void SceneNode::addChild(SceneNode* child) {
 	assert(child != this);
 	if(child == this || !child) return;
 	if(child->m_parent == this) return;
+	// An ancestor taken in as a child would make a loop that every walk follows forever
+	for(const SceneNode* up = m_parent; up; up = up->m_parent) {
+		if(up == child) return;
+	}
 	if(child->m_parent) child->m_parent->removeChild(child);
 	m_children.push_back(child);
 	child->m_parent = this;

@@ -131,6 +131,10 @@ TEST(SceneGraph, SetMatrixKeepsScaleAndFindChildTakesTheFirst) {
 	EXPECT_EQ(nullptr, node.findChild("other"));
 	EXPECT_STREQ("", node.getChild(1)->getName());
 	EXPECT_FALSE(node.removeChild(&node));
+	SceneNode* grandchild = first->createChild("grandchild", vec3());
+	grandchild->addChild(&node);
+	EXPECT_EQ(nullptr, node.getParent()) << "an ancestor is not taken in as a child";
+	EXPECT_EQ(0u, grandchild->getChildCount());
 }
 
 TEST(SceneGraph, DeletedAndLazilyComputedNodesLeaveTheChangedLists) {
