@@ -17,19 +17,6 @@
 #include <string>
 
 namespace {
-// Compositors, graphs and shared blocks come only from resource files; this loader makes
-// nothing and deletes what the manager unloads
-template <class T> class OwningLoader : public ResourceLoader<T> {
-public:
-	T* load(const char*, ResourceManager<T>*) override { return nullptr; }
-	void unload(T* resource) override { delete resource; }
-};
-
-template <class T> void ensureOwner(ResourceManager<T>& manager) {
-	static OwningLoader<T>* owner = new OwningLoader<T>();
-	if(!manager.getLoader()) manager.setLoader(owner);
-}
-
 // The same file reached by different spellings must count as one
 std::string canonicalPath(const char* path) {
 	char resolved[PATH_MAX];
@@ -60,9 +47,10 @@ bool Resources::loadResourceFile(const char* path) {
 }
 
 void Resources::readResourceFile(const base::XML& xml, const char* path) {
-	ensureOwner(compositors);
-	ensureOwner(graphs);
-	ensureOwner(shaderVars);
+	// Compositors and graphs come only from resource files and are registered without a
+	// loader; the managers free them
+	compositors.setDeleter([](scene::Compositor* c) { delete c; });
+	graphs.setDeleter([](scene::CompositorGraph* g) { delete g; });
 	for(const base::XMLElement& child : xml.getRoot()) {
 		if(!child.name()) continue;
 		const char* name = child.attribute("name", "");
