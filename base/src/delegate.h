@@ -82,11 +82,16 @@ public:
 		attach(new ArgWrapperM<T, F, A0, A...>(object, method, arg0, args...));
 	}
 
-	void unbind() {
-		reset();
+	// Gives up this delegate's share of the callable (the last holder destroys it) and unbinds
+	void reset() {
+		if(m_refCount && --*m_refCount == 0) {
+			delete m_callable;
+			delete m_refCount;
+		}
 		m_callable = nullptr;
 		m_refCount = nullptr;
 	}
+	void unbind() { reset(); }
 
 	bool isBound() const { return m_refCount != nullptr; }
 	explicit operator bool() const { return isBound(); }
@@ -98,13 +103,6 @@ private:
 		reset();
 		m_callable = callable;
 		m_refCount = new int(1);
-	}
-	// Gives up this delegate's share; the caller overwrites or nulls both pointers
-	void reset() {
-		if(m_refCount && --*m_refCount == 0) {
-			delete m_callable;
-			delete m_refCount;
-		}
 	}
 
 	Base* m_callable;

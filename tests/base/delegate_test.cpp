@@ -173,6 +173,36 @@ TEST(Delegate, UnbindAndAssignment) {
 	EXPECT_EQ(target.calls, (std::vector<std::string>{"tracked:5", "tracked:5"}));
 }
 
+TEST(Delegate, ResetAndUnbindReleaseTheShare) {
+	Target target;
+	const struct {
+		const char* what;
+		void (*release)(Pressed&);
+	} cases[] = {{"reset", [](Pressed& d) { d.reset(); }}, {"unbind", [](Pressed& d) { d.unbind(); }}};
+	for(const auto& c : cases) {
+		Tracker::live = 0;
+		target.calls.clear();
+		Pressed a = tracked(&target, 7);
+		Pressed b = a;
+		c.release(a);
+		EXPECT_FALSE(a.isBound()) << c.what;
+		ASSERT_TRUE(b.isBound()) << c.what;
+		EXPECT_EQ(Tracker::live, 1) << c.what;
+		b(nullptr);
+		// Releasing an unbound delegate again changes nothing
+		c.release(a);
+		EXPECT_TRUE(b.isBound()) << c.what;
+		// The last holder's release destroys the callable
+		c.release(b);
+		EXPECT_FALSE(b.isBound()) << c.what;
+		EXPECT_EQ(Tracker::live, 0) << c.what;
+		// A released delegate can be bound again
+		a = tracked(&target, 8);
+		a(nullptr);
+		EXPECT_EQ(target.calls, (std::vector<std::string>{"tracked:7", "tracked:8"})) << c.what;
+	}
+}
+
 TEST(Delegate, RebindToAnotherMethod) {
 	Target target;
 	Delegate<void(const char*)> d;
