@@ -218,6 +218,10 @@ void TraversalMap::getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& m
 void TraversalMap::getMoves(const Point& from, std::vector<Point>& out) const {
 	uint64_t forward, mirrored;
 	getNeighbourhood(from.x, from.y, forward, mirrored);
+	appendMoves(from, forward, mirrored, out);
+}
+
+void TraversalMap::appendMoves(const Point& from, uint64_t forward, uint64_t mirrored, std::vector<Point>& out) {
 	const TraversalMove* moves = getMoveTable();
 	for(int i = 0; i < MOVE_COUNT; ++i) {
 		const TraversalMove& m = moves[i];
@@ -251,33 +255,43 @@ void TraversalMap::flood(int sx, int sy) {
 	for(size_t head = 0; head < m_queue.size(); ++head) {
 		const int x = m_queue[head].x, y = m_queue[head].y;
 		m_flags[x + (size_t)y * width] |= ACCESSIBLE;
-		const bool slope = isSlope(x, y);
-		if(slope) flag(x, y);
-		if(!slope || isOpen(x + 1, y)) flag(x + 1, y);
-		if(!slope || isOpen(x - 1, y)) flag(x - 1, y);
+		// Every cell the flagging rules test lies in the neighbourhood codes the moves need
+		// anyway: column 0 and +1 in the forward code, column -1 in the mirrored one
+		uint64_t forward, mirrored;
+		getNeighbourhood(x, y, forward, mirrored);
+		auto cell = [&](int dx, int dy) {
+			return (int)(((dx < 0 ? mirrored : forward) >> (2 * cellIndex(dx < 0 ? -dx : dx, dy))) & 3);
+		};
+		auto open = [&](int dx, int dy) { return cell(dx, dy) == 0; };
+		auto slope = [&](int dx, int dy) { return cell(dx, dy) == 2; };
 
-		const bool slopeAbove = isSlope(x, y + 1);
-		if(!slopeAbove || isOpen(x + 1, y + 1)) flag(x + 1, y + 1);
-		if(!slopeAbove || isOpen(x - 1, y + 1)) flag(x - 1, y + 1);
+		const bool onSlope = slope(0, 0);
+		if(onSlope) flag(x, y);
+		if(!onSlope || open(1, 0)) flag(x + 1, y);
+		if(!onSlope || open(-1, 0)) flag(x - 1, y);
+
+		const bool slopeAbove = slope(0, 1);
+		if(!slopeAbove || open(1, 1)) flag(x + 1, y + 1);
+		if(!slopeAbove || open(-1, 1)) flag(x - 1, y + 1);
 		if(slopeAbove) flag(x, y + 1);
 
-		if(isOpen(x, y)) flag(x, y - 1);
-		if(isOpen(x - 1, y)) flag(x - 1, y - 1);
-		if(isOpen(x + 1, y)) flag(x + 1, y - 1);
+		if(open(0, 0)) flag(x, y - 1);
+		if(open(-1, 0)) flag(x - 1, y - 1);
+		if(open(1, 0)) flag(x + 1, y - 1);
 
 		// Up to three rows above, through open tiles
 		for(int up = 1; up <= 2; ++up) {
-			if(!isOpen(x, y + up)) break;
-			const int r = y + up + 1;
-			flag(x, r);
-			if(isOpen(x + 1, r) && (isSlope(x, r) || isSlope(x - 1, r - 1))) flag(x + 1, r);
-			if(isOpen(x - 1, r) && (isSlope(x, r) || isSlope(x + 1, r - 1))) flag(x - 1, r);
-			if(isOpen(x, r) || isOpen(x - 1, r - 1)) flag(x - 1, r);
-			if(isOpen(x, r) || isOpen(x + 1, r - 1)) flag(x + 1, r);
+			if(!open(0, up)) break;
+			const int r = up + 1;
+			flag(x, y + r);
+			if(open(1, r) && (slope(0, r) || slope(-1, r - 1))) flag(x + 1, y + r);
+			if(open(-1, r) && (slope(0, r) || slope(1, r - 1))) flag(x - 1, y + r);
+			if(open(0, r) || open(-1, r - 1)) flag(x - 1, y + r);
+			if(open(0, r) || open(1, r - 1)) flag(x + 1, y + r);
 		}
 
 		m_moves.clear();
-		getMoves(Point(x, y), m_moves);
+		appendMoves(Point(x, y), forward, mirrored, m_moves);
 		for(const Point& m : m_moves) {
 			// Every destination needs an open cell, and outside the grid reads solid, so m is
 			// always inside; the test keeps that true even for a broken move

@@ -80,6 +80,7 @@ private:
 	bool isOpen(int x, int y) const;
 	bool isSlope(int x, int y) const;
 	void flag(int x, int y);
+	static void appendMoves(const Point& from, uint64_t forward, uint64_t mirrored, std::vector<Point>& out);
 
 	TileGrid* m_grid;
 	std::vector<uint8_t> m_flags;
