@@ -255,6 +255,44 @@ TEST_F(CompositorGL, QuadPassSamplesThePreviousCompositorsBufferAcrossRebuilds) 
 	}
 }
 
+TEST_F(CompositorGL, FileMaterialsSampleCompositorBuffersAcrossRebuilds) {
+	GL_TEST_REQUIRE_CONTEXT();
+	TestResources resources;
+	scene::Material* sampler = resources.materials.get("sampler.mat");
+	ASSERT_NE(nullptr, sampler);
+	base::Texture* proxy = CompositorBufferRegistry::getInstance()->getTexture("r2sampled", 0);
+	ASSERT_EQ(proxy, sampler->getPass(0)->getTexture("image")) << "the material holds the registry's proxy";
+
+	Compositor* producer = compositor(resources, "<compositor><buffer name='r2sampled' size='0.25' format='RGBA8'/>"
+	                                             "<output buffer='r2sampled'/>"
+	                                             "<pass type='clear' target='r2sampled' value='#ff20c040'/>"
+	                                             "</compositor>");
+	Compositor* viewer = compositor(resources, "<compositor><input buffer='r2sampled'/><output buffer='final'/>"
+	                                           "<pass type='scene' target='final' queue='1'/></compositor>");
+	CompositorGraph graph;
+	graph.link(producer, viewer, "r2sampled");
+	graph.link(viewer, &Compositor::getOutputCompositor());
+	CompositorChain chain(&graph);
+	chain.setCamera(&camera);
+	base::bmodel::Mesh* mesh = makeRectangle(-1, -1, 1, 1);
+	scene::Scene world;
+	scene::DrawableMesh* drawable = new scene::DrawableMesh(mesh, sampler, 1);
+	world.getRoot()->addDrawable(drawable);
+	world.updateTransforms();
+	const int sizes[3] = {64, 200, 32};
+	for(int size : sizes) {
+		// As the game does on a window resize
+		ASSERT_TRUE(chain.build(size, size));
+		EXPECT_EQ(size / 4, chain.getFrameBuffer(0)->getWidth());
+		target->bind();
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		chain.execute(target, &world, queue.get());
+		expectPixels(target, {{8, 8, 0x40, 0xc0, 0x20}, {56, 40, 0x40, 0xc0, 0x20}}, "sampled through the proxy");
+	}
+	world.getRoot()->deleteDrawables(false);
+	mesh->release();
+}
+
 TEST_F(CompositorGL, ProducersRunInLinkOrderAndBindingsFollowTheSteps) {
 	GL_TEST_REQUIRE_CONTEXT();
 	TestResources resources;
