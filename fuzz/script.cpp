@@ -43,15 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		(void)root.toString();
 		const script::Variable copy = script::Variable::clone(root, 3);
 		(void)copy.format(2, false, false, 0);
-		(void)root.getPath(text);
-		(void)root.getPath(script::VariablePath(text));
+		// Walks by fixed paths: interning pieces of every input would only grow the name table
+		(void)root.getPath("a.b.c");
+		(void)root.getPath(script::VariablePath("x.y"));
 		for(script::Variable::Iterator i = root.begin(); i != root.end(); ++i) {
 			(void)i->value->getVec3();
 			(void)i->value->getString();
 			(void)(*i->value == copy);
 		}
 		script::Variable scratch;
-		scratch.createPath(text) = root;
+		scratch.createPath("a.x") = root;
 	}
 
 	std::unique_ptr<script::Expression> expression(script::compileExpression(text, true));

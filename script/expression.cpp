@@ -11,7 +11,7 @@ namespace script {
 
 // Strings built by concatenation stop growing here: a few statements that double a string
 // would otherwise ask for gigabytes.
-static const int MAX_STRING_LENGTH = 1 << 20;
+static const int MAX_STRING_LENGTH = 1 << 16;
 
 static const char* const opText[] = {"",   "=", "[] =", "||", "&&", "==", "!=", ">", ">=", "<",
                                      "<=", "!", "+",    "-",  "-",  "*",  "/",  "[", ".",  ""};

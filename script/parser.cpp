@@ -145,6 +145,22 @@ namespace {
 		}
 	};
 
+	// A name path as an operand; a plain name needs no heap array
+	void parseNameOrPath(const char*& s, Operand& operand) {
+		const char* start = s;
+		const char* end = s;
+		readIdentifier(end);
+		operand.clear();
+		if(end[0] == '.' && isIdentifierStart(end[1])) {
+			operand.kind = Operand::PATH;
+			operand.path = parseNamePath(s);
+			return;
+		}
+		operand.kind = Operand::NAME;
+		operand.id = internRange(start, end);
+		s = end;
+	}
+
 	void setExpression(Operand& operand, Expression* node) {
 		operand.clear();
 		operand.kind = Operand::EXPRESSION;
@@ -325,7 +341,6 @@ Expression* parseExpression(const char* text, const char*& cursor, bool allowAss
 		bool havePending = false;
 		Variable* literal = nullptr;
 		Function* function = nullptr;
-		int* path = nullptr;
 
 		// A function literal that fails leaves the cursor after its keyword, and the later
 		// rules look at the text from there
@@ -347,16 +362,8 @@ Expression* parseExpression(const char* text, const char*& cursor, bool allowAss
 			pendingDepth = 0;
 			bits = 0;
 			havePending = true;
-		} else if((bits & OPERAND) && (path = parseNamePath(s))) {
-			pending.clear();
-			if(path[1] < 0) {
-				pending.kind = Operand::NAME;
-				pending.id = (unsigned)path[0];
-				delete[] path;
-			} else {
-				pending.kind = Operand::PATH;
-				pending.path = path;
-			}
+		} else if((bits & OPERAND) && isIdentifierStart(c)) {
+			parseNameOrPath(s, pending);
 			pendingDepth = 0;
 			bits = OPERATOR | POSTFIX | (bits & (ASSIGNMENT | ARRAY_LITERAL));
 			havePending = true;

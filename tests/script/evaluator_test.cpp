@@ -126,11 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Mended, Evaluation, testing::ValuesIn(mended));
 
 TEST(Evaluation, StringsStopGrowingAtTheLimit) {
 	std::string text = "s = \"abcdefgh\"";
-	for(int i = 0; i < 17; ++i) text += "; s = s + s";
+	for(int i = 0; i < 13; ++i) text += "; s = s + s";
 	text += "; t = s + s; u = s + \"!\"";
 	Variable root;
 	const std::string log = run(text.c_str(), root);
-	EXPECT_EQ(root.getChild("s").size(), 1u << 20);
+	EXPECT_EQ(root.getChild("s").size(), 1u << 16);
 	EXPECT_TRUE(root.getChild("t").isNull());
 	EXPECT_TRUE(root.getChild("u").isNull());
 	EXPECT_EQ(log, "Error: String too long\nError: String too long\n");
