@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace base {
 
@@ -264,11 +265,11 @@ namespace {
 	const NameTable nameChars;
 
 	inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-	inline char* skipSpace(char* p) {
+	inline const char* skipSpace(const char* p) {
 		while(isSpace(*p)) ++p;
 		return p;
 	}
-	inline char* skipName(char* p) {
+	inline const char* skipName(const char* p) {
 		while(nameChars.table[(unsigned char)*p]) ++p;
 		return p;
 	}
@@ -307,18 +308,25 @@ namespace {
 	};
 } // namespace
 
-void XML::parseInPlace(char* buffer) {
-	if(!buffer) return;
+void XML::parseInPlace(char* buffer) { read(buffer, true); }
+
+// The reader proper. With cut set it writes zeros into the buffer behind itself as the
+// in-place reader does; without, it leaves the text untouched, so parse() needs no copy.
+// Names, values and texts are taken by length either way.
+void XML::read(const char* text, bool cut) {
+	if(!text) return;
 	std::vector<XMLElement*> open;
 	StringCache strings;
-	char* p = buffer;
+	std::string keyCopy;
+	const char* p = text;
 	while(*p) {
 		p = strchr(p, '<');
 		if(!p) break;
-		*p++ = 0;
+		if(cut) *const_cast<char*>(p) = 0;
+		++p;
 
 		if(*p == '?') {
-			char* end = strchr(p, '>');
+			const char* end = strchr(p, '>');
 			if(!end) return parseError("Extected '>'", p);
 			p = end + 1;
 			continue;
@@ -326,14 +334,14 @@ void XML::parseInPlace(char* buffer) {
 
 		if(*p == '!') {
 			if(strncmp(p, "!DOCTYPE", 8) == 0) {
-				char* end = strchr(p, '>');
+				const char* end = strchr(p, '>');
 				if(!end) return parseError("Extected '>'", p);
 				p = end + 1;
 			} else if(strncmp(p, "!--", 3) == 0) {
 				p += 3;
-				char* end = strstr(p, "-->");
+				const char* end = strstr(p, "-->");
 				if(!end) return parseError("Extected '-->'", p);
-				*end = 0;
+				if(cut) *const_cast<char*>(end) = 0;
 				if(open.empty())
 					printf("Warning: Comment outside root element\n");
 				else
@@ -347,18 +355,19 @@ void XML::parseInPlace(char* buffer) {
 		}
 
 		if(*p == '/') {
-			char* name = p + 1;
-			char* end = strchr(name, '>');
+			const char* name = p + 1;
+			const char* end = strchr(name, '>');
 			if(!end) return parseError("Extected '>'", name);
-			*end = 0;
+			if(cut) *const_cast<char*>(end) = 0;
+			const int length = (int)(end - name);
 			if(open.empty()) {
 				// Nothing to close before the root element: the text cannot be a document
-				printf("XML: Invalid closing tag '%s'. Expected nothing\n", name);
+				printf("XML: Invalid closing tag '%.*s'. Expected nothing\n", length, name);
 				return;
 			}
 			const char* expected = open.back()->m_name.c_str();
-			if(!expected || strcmp(expected, name) != 0) {
-				printf("XML: Invalid closing tag '%s'. Expected %s\n", name, expected ? expected : "");
+			if(!expected || strlen(expected) != (size_t)length || memcmp(expected, name, length) != 0) {
+				printf("XML: Invalid closing tag '%.*s'. Expected %s\n", length, name, expected ? expected : "");
 				return;
 			}
 			open.pop_back();
@@ -368,7 +377,7 @@ void XML::parseInPlace(char* buffer) {
 		}
 
 		// Opening tag
-		char* name = p;
+		const char* name = p;
 		p = skipName(p);
 		XMLElement* element;
 		if(open.empty()) {
@@ -382,17 +391,23 @@ void XML::parseInPlace(char* buffer) {
 
 		p = skipSpace(p);
 		while(*p && *p != '>' && *p != '/') {
-			char* key = p;
-			char* keyEnd = skipName(p);
+			const char* key = p;
+			const char* keyEnd = skipName(p);
 			p = skipSpace(keyEnd);
 			if(*p != '=') return parseError("Expected '='", p);
 			p = skipSpace(p + 1);
 			if(*p != '"' && *p != '\'') return parseError("Expected \"", p);
 			const char quote = *p++;
-			char* valueEnd = strchr(p, quote);
+			const char* valueEnd = strchr(p, quote);
 			if(!valueEnd) return parseError("No end quote", p);
-			*keyEnd = 0;
-			*valueEnd = 0;
+			// The attribute map wants its key zero-terminated
+			if(cut) {
+				*const_cast<char*>(keyEnd) = 0;
+				*const_cast<char*>(valueEnd) = 0;
+			} else {
+				keyCopy.assign(key, keyEnd - key);
+				key = keyCopy.c_str();
+			}
 			element->m_attributes[key] = strings.get(p, valueEnd - p);
 			p = skipSpace(valueEnd + 1);
 		}
@@ -407,9 +422,9 @@ void XML::parseInPlace(char* buffer) {
 		// '>': the element stays open and may start with a text
 		open.push_back(element);
 		p = skipSpace(p + 1);
-		char* next = strchr(p, '<');
+		const char* next = strchr(p, '<');
 		if(!next) return;
-		char* textEnd = next;
+		const char* textEnd = next;
 		while(textEnd > p && isSpace(textEnd[-1])) --textEnd;
 		if(textEnd > p) element->addNode(XML::TEXT, strings.get(p, textEnd - p));
 		p = next;
@@ -418,13 +433,7 @@ void XML::parseInPlace(char* buffer) {
 
 XML XML::parse(const char* text) {
 	XML document;
-	if(!text) return document;
-	const size_t length = strlen(text);
-	char* copy = (char*)malloc(length + 1);
-	if(!copy) return document;
-	memcpy(copy, text, length + 1);
-	document.parseInPlace(copy);
-	free(copy);
+	document.read(text, false);
 	return document;
 }
 

@@ -141,7 +141,7 @@ public:
 
 	// A file that cannot be opened gives an empty document without a message
 	static XML load(const char* path);
-	// Parses a private copy of text
+	// Parses text; the caller's text is left unchanged
 	static XML parse(const char* text);
 	// True when every byte was written
 	bool save(const char* path) const;
@@ -151,6 +151,8 @@ public:
 	void parseInPlace(char* buffer);
 
 private:
+	void read(const char* text, bool cut);
+
 	XMLElement m_root;
 };
 

@@ -70,6 +70,15 @@ TEST(XMLReader, ReadsTheSubsetAndWritesItBack) {
 		const std::string written = parseAndWrite(c.input, printed);
 		EXPECT_EQ(declaration + c.written, written) << "input: " << c.input;
 		EXPECT_EQ(c.printed, printed) << "input: " << c.input;
+
+		// Reading in place, cutting the buffer, gives the same document and messages
+		std::string buffer = c.input;
+		base::XML inPlace;
+		testing::internal::CaptureStdout();
+		inPlace.parseInPlace(&buffer[0]);
+		fflush(stdout);
+		EXPECT_EQ(c.printed, testing::internal::GetCapturedStdout()) << "in place: " << c.input;
+		EXPECT_EQ(declaration + c.written, serialise(inPlace)) << "in place: " << c.input;
 	}
 }
 
