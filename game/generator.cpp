@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 namespace {
 const int MAX_THREADS = 16;
@@ -59,8 +60,10 @@ bool TileGrid::beginGeneration(int& seed) {
 bool TileGrid::startWorkers(int threads) {
 	if(threads < 1) threads = 1;
 	if(threads > MAX_THREADS) threads = MAX_THREADS;
-	// Handles of an earlier run may still be ending their threads after their work was done
-	for(auto& t : m_threads) t->wait();
+	// Handles of an earlier run may still be ending their threads after their work was done,
+	// which takes moments: no need for the 10 ms polls of wait
+	for(auto& t : m_threads)
+		while(t->isRunning()) std::this_thread::yield();
 	while((int)m_threads.size() < threads) m_threads.emplace_back(new base::Thread());
 	m_progress.store(0.0f, std::memory_order_release);
 	m_stop.store(false);
@@ -148,7 +151,7 @@ void TileGrid::drawSlopes() {
 
 void TileGrid::stopWorkers() {
 	m_stop.store(true);
-	for(auto& t : m_threads) t->wait();
+	for(auto& t : m_threads) t->join();
 	delete m_context;
 	m_context = nullptr;
 }
