@@ -317,7 +317,8 @@ void XML::read(const char* text, bool cut) {
 	if(!text) return;
 	std::vector<XMLElement*> open;
 	StringCache strings;
-	std::string keyCopy;
+	char shortKey[64];
+	std::string longKey;
 	const char* p = text;
 	while(*p) {
 		p = strchr(p, '<');
@@ -404,9 +405,13 @@ void XML::read(const char* text, bool cut) {
 			if(cut) {
 				*const_cast<char*>(keyEnd) = 0;
 				*const_cast<char*>(valueEnd) = 0;
+			} else if((size_t)(keyEnd - key) < sizeof(shortKey)) {
+				memcpy(shortKey, key, keyEnd - key);
+				shortKey[keyEnd - key] = 0;
+				key = shortKey;
 			} else {
-				keyCopy.assign(key, keyEnd - key);
-				key = keyCopy.c_str();
+				longKey.assign(key, keyEnd - key);
+				key = longKey.c_str();
 			}
 			element->m_attributes[key] = strings.get(p, valueEnd - p);
 			p = skipSpace(valueEnd + 1);

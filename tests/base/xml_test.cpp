@@ -47,6 +47,8 @@ TEST(XMLReader, ReadsTheSubsetAndWritesItBack) {
 	    {"<a v='&amp;<>'>&lt;&#65;</a>", "<a v=\"&amp;<>\">&lt;&#65;</a>\n", ""},
 	    {"<a.b-c:d9_x/>", "<a.b-c:d9_x/>\n", ""},
 	    {"<a x='1' x='2'/>", "<a x=\"2\"/>\n", ""},
+	    {"<a a-very-long-attribute-name-that-does-not-fit-a-small-buffer-at-all='v'/>",
+	     "<a a-very-long-attribute-name-that-does-not-fit-a-small-buffer-at-all=\"v\"/>\n", ""},
 	    {"<a></a>ignored<b/>", "<a/>\n", ""},
 	    {"<a/><b x='2'><c/></b>", "<b x=\"2\">\n\t<c/>\n</b>\n", ""},
 	    // Malformed input keeps what was read so far
