@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The game object asks SDL for the desktop size; with a display, SDL's video start-up goes
+// through D-Bus, which keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 uint64_t now = 0;
