@@ -160,7 +160,13 @@ template <class T> T* ResourceManager<T>::get(const char* name) {
 	if(!entry->resource) {
 		ResourceLoader<T>* loader = entry->loader ? entry->loader : m_loader;
 		bool cycle = false;
-		if(loader) entry->resource = loadNamed(loader, name, cycle);
+		if(loader) {
+			T* resource = loadNamed(loader, name, cycle);
+			// A loader that registered this name itself has retired the entry it replaced:
+			// the name's new entry already holds what it made
+			if(m_table.get(name, nullptr) != entry) return resource;
+			entry->resource = resource;
+		}
 	}
 	return entry->resource;
 }
@@ -208,9 +214,10 @@ void ResourceManager<T>::add(const char* name, T* resource, ResourceLoader<T>* l
 			// Other names still lead to it: drop this name's reference only
 			release(old, false);
 			repointName(old);
-		} else if(old->resource && old->count > 1) {
+		} else if((old->resource && old->count > 1) || (!old->resource && old->count > 0)) {
 			// Still held elsewhere: unloading would leave those holders dangling, so it
-			// stays loaded until the manager is cleared
+			// stays loaded until the manager is cleared. An empty entry with a count is
+			// being reloaded by a get that still refers to it.
 			--old->count;
 			old->name = nullptr;
 			m_retired.push_back(old);

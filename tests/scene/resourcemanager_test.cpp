@@ -25,6 +25,9 @@ public:
 	std::string missing;
 	// When set, loading this name asks the manager for another name first
 	std::string dependsFrom, dependsOn;
+	// When set, loading this name also registers the new Thing under it, as a loader that
+	// reads a resource file holding the requested name does
+	std::string registers;
 
 	Thing* load(const char* name, ResourceManager<Thing>* manager) override {
 		++loads[name];
@@ -33,7 +36,9 @@ public:
 			logPrint("Thing %s not found\n", name);
 			return nullptr;
 		}
-		return new Thing(name);
+		Thing* thing = new Thing(name);
+		if(name == registers) manager->add(name, thing, nullptr, 1);
+		return thing;
 	}
 	void unload(Thing* thing) override {
 		++unloads;
@@ -192,6 +197,27 @@ TEST(ResourceManager, AddOverAResourceStillHeldKeepsItAlive) {
 		EXPECT_EQ(m.find("held")->name, "new");
 	}
 	EXPECT_EQ(loader.unloads, 2);
+	EXPECT_EQ(Thing::alive, 0);
+}
+
+TEST(ResourceManager, LoaderRegisteringItsOwnNameOnReload) {
+	CountingLoader loader;
+	loader.registers = "self";
+	{
+		Manager m(&loader);
+		Thing* first = m.get("self");
+		ASSERT_NE(first, nullptr);
+		EXPECT_EQ(m.size(), 1u);
+		m.clear();
+		EXPECT_EQ(loader.unloads, 1);
+		// The reload replaces the entry under the name while the get is still running
+		Thing* second = m.get("self");
+		ASSERT_NE(second, nullptr);
+		EXPECT_EQ(m.size(), 1u);
+		EXPECT_EQ(m.find("self"), second);
+		EXPECT_EQ(loader.loads["self"], 2);
+	}
+	EXPECT_EQ(loader.unloads, 2); // the reloaded one exactly once
 	EXPECT_EQ(Thing::alive, 0);
 }
 
