@@ -76,7 +76,11 @@ public:
 	Variable(const Variable& other);
 	Variable(Variable&& other) noexcept;
 	~Variable();
+	// Copy assignment: shares objects and arrays, copies vectors and texts, converts scalars
+	// into a fixed type; refused by READONLY
 	Variable& operator=(const Variable& other);
+	// Takes the other's value, flags and handler, leaving it null. A target with flags (a
+	// binding, a fixed type, the null Variable) is assigned by the copy rules instead.
 	Variable& operator=(Variable&& other) noexcept;
 
 	// A copy whose objects and arrays are rebuilt down to depth levels
@@ -148,6 +152,9 @@ public:
 	const Variable& getChild(unsigned key) const;
 	// The child for writing without creating it, or null
 	Variable* findChild(unsigned key);
+	// Creating access: a missing child is added as null, a non-object without flags becomes
+	// an empty object first. The null Variable when that is refused: a flagged non-object, a
+	// key that is no name, a 255th child, an array index of MAX_ELEMENTS or more.
 	Variable& operator[](const char* name);
 	Variable& operator[](unsigned key);
 	const Variable& getPath(const char* path) const;
