@@ -178,6 +178,34 @@ TEST_F(RenderQueueGL, TargetBindsAreSkippedOnlyWhileTargetAndViewportStay) {
 	EXPECT_EQ(0, enabled);
 }
 
+TEST_F(RenderQueueGL, VertexAttributesAreFloatNormalisedOrInteger) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const auto getAttrib = (PFNGLGETVERTEXATTRIBIVPROC)base::getGLProcAddress("glGetVertexAttribiv");
+	const unsigned char bytes[64] = {};
+	struct Case {
+		int semantic, type;
+		int size, normalised, integer;
+	} cases[] = {
+	    {base::VA_VERTEX, base::VT_FLOAT3, 3, 0, 0},  {base::VA_COLOUR, base::VT_RGBA, 4, 1, 0},
+	    {base::VA_INDICES, base::VT_UBYTE4, 4, 0, 1}, {base::VA_CUSTOM, base::VT_FLOAT2, 2, 0, 0},
+	    {base::VA_CUSTOM, base::VT_INT2, 2, 0, 1},    {base::VA_WEIGHTS, base::VT_SHORT2, 2, 0, 0},
+	};
+	for(const Case& k : cases) {
+		base::VertexAttribute attribute;
+		attribute.semantic = (base::VertexSemantic)k.semantic;
+		attribute.type = (base::VertexType)k.type;
+		attribute.offset = 4;
+		scene::setVertexAttribute(7, bytes, attribute, 16);
+		GLint size = 0, normalised = -1, integer = -1;
+		getAttrib(7, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+		getAttrib(7, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalised);
+		getAttrib(7, GL_VERTEX_ATTRIB_ARRAY_INTEGER, &integer);
+		EXPECT_EQ(k.size, size) << k.semantic << "/" << k.type;
+		EXPECT_EQ(k.normalised, normalised) << k.semantic << "/" << k.type;
+		EXPECT_EQ(k.integer, integer) << k.semantic << "/" << k.type;
+	}
+}
+
 TEST_F(RenderQueueGL, InstancedAndSkinnedMeshDrawables) {
 	GL_TEST_REQUIRE_CONTEXT();
 	SolidMaterial blue(0, 0, 1);
