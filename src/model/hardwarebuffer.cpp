@@ -86,6 +86,10 @@ VertexAttribute& VertexFormat::addAttribute(int semantic, int type, size_t offse
 	return m_attributes.back();
 }
 
+VertexAttribute& VertexFormat::addAttribute(int semantic, int type, int offset, int divisor) {
+	return addAttribute(semantic, type, offset > 0 ? (size_t)offset : (size_t)m_stride, divisor);
+}
+
 int VertexFormat::removeAttribute(int semantic, bool compact) {
 	int removed = 0;
 	uint64_t removedBytes = 0;

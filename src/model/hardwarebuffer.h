@@ -66,8 +66,14 @@ struct VertexAttribute {
 // always the largest offset + size, so gaps, overlaps and any offset order are allowed.
 class VertexFormat {
 public:
+	// Appends at the end of the vertex: offset = the current stride
 	VertexAttribute& addAttribute(int semantic, int type, int divisor = 0);
+	// Appends at the given byte offset
 	VertexAttribute& addAttribute(int semantic, int type, size_t offset, int divisor);
+	// Form of the mesh builders that extend a copied format: a plain int 0 as the third value
+	// appends at the end like the three-value form, any other value is a byte offset. Pass a
+	// size_t to place an attribute at offset 0 of a format that is not empty.
+	VertexAttribute& addAttribute(int semantic, int type, int offset, int divisor);
 	// Removes every attribute of the semantic; compact closes the gaps they leave.
 	int removeAttribute(int semantic, bool compact);
 	// Lays the attributes out back to back in list order; returns the new stride.

@@ -71,6 +71,36 @@ TEST(VertexFormat, ExplicitOffsetsKeepTheLargestEnd) {
 	EXPECT_EQ(f.getStride(), 32u);
 }
 
+TEST(VertexFormat, ExtendingACopiedFormat) {
+	// Mesh builders copy a piece's format and add one more attribute with a plain 0 as the
+	// third value, expecting it at the end with the stride following; a size_t places it.
+	VertexFormat piece;
+	piece.addAttribute(VA_VERTEX, VT_FLOAT3);
+	piece.addAttribute(VA_NORMAL, VT_FLOAT3);
+	piece.addAttribute(VA_TEXCOORD, VT_FLOAT2);
+	struct Case {
+		bool asSize;
+		int third;
+		uint64_t offset;
+		unsigned stride;
+	} cases[] = {
+	    {false, 0, 32, 36}, // appended
+	    {true, 0, 0, 32},   // explicit offset 0
+	    {false, 8, 8, 32},  // explicit offset
+	    {false, 40, 40, 44},
+	};
+	for(const Case& c : cases) {
+		VertexFormat f;
+		f = piece;
+		const VertexAttribute& a = c.asSize ? f.addAttribute(VA_WEIGHTS, VT_FLOAT, (size_t)c.third, 0)
+		                                    : f.addAttribute(VA_WEIGHTS, VT_FLOAT, c.third, 0);
+		EXPECT_EQ(a.offset, c.offset) << c.asSize << " " << c.third;
+		EXPECT_EQ(a.divisor, 0);
+		EXPECT_EQ(f.getStride(), c.stride) << c.asSize << " " << c.third;
+		EXPECT_EQ(f.size(), 4u);
+	}
+}
+
 TEST(VertexFormat, RemoveWithAndWithoutCompacting) {
 	struct Case {
 		bool compact;
