@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace base {
@@ -115,6 +116,19 @@ private:
 	// Slot of key, or the first empty slot of its probe sequence; NO_SLOT when none
 	unsigned indexOf(const char* key, unsigned capacity) const;
 	bool checkIntegrity() const;
+	// An entry and its copy of the key share one allocation: the key's bytes follow the
+	// entry, so the key pointer lives exactly as long as the entry.
+	static Entry* makeEntry(const char* key, const T& value) {
+		const size_t length = strlen(key) + 1;
+		void* block = ::operator new(sizeof(Entry) + length);
+		char* copy = static_cast<char*>(block) + sizeof(Entry);
+		memcpy(copy, key, length);
+		return new(block) Entry{copy, value};
+	}
+	static void destroyEntry(Entry* entry) {
+		entry->~Entry();
+		::operator delete(entry);
+	}
 	// The full-table check walks every slot, so release builds leave it out: it can only
 	// fire on a broken invariant, never change a result.
 	void debugCheckIntegrity() const {
@@ -202,7 +216,7 @@ template <typename T> void HashMap<T>::copyFrom(const HashMap& other) {
 	m_slots = m_capacity ? new Entry*[m_capacity] : nullptr;
 	for(unsigned i = 0; i < m_capacity; ++i) {
 		const Entry* e = other.m_slots[i];
-		m_slots[i] = e ? new Entry{strdup(e->key), e->value} : nullptr;
+		m_slots[i] = e ? makeEntry(e->key, e->value) : nullptr;
 	}
 }
 
@@ -218,9 +232,7 @@ template <typename T> T& HashMap<T>::operator[](const char* key) {
 			rehash(n);
 			s = indexOf(key, n);
 		}
-		Entry* e = new Entry();
-		e->key = strdup(key);
-		m_slots[s] = e;
+		m_slots[s] = makeEntry(key, T());
 		++m_count;
 	}
 	debugCheckIntegrity();
@@ -258,8 +270,7 @@ template <typename T> typename HashMap<T>::const_iterator HashMap<T>::find(const
 template <typename T> void HashMap<T>::erase(const char* key) {
 	const unsigned k = indexOf(key, m_capacity);
 	if(isPresent(k)) {
-		free(m_slots[k]->key);
-		delete m_slots[k];
+		destroyEntry(m_slots[k]);
 		m_slots[k] = nullptr;
 		--m_count;
 
@@ -288,8 +299,7 @@ template <typename T> void HashMap<T>::erase(const char* key) {
 template <typename T> void HashMap<T>::clear() {
 	for(unsigned i = 0; i < m_capacity; ++i) {
 		if(m_slots[i]) {
-			free(m_slots[i]->key);
-			delete m_slots[i];
+			destroyEntry(m_slots[i]);
 			m_slots[i] = nullptr;
 		}
 	}
