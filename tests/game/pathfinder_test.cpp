@@ -226,9 +226,11 @@ TEST(PathSearch, SearchesEqualStraightforwardSearchesOnRandomCaves) {
 		if(tiles.size() < 2) continue;
 		for(int search = 0; search < 25; ++search) {
 			const Point start = tiles[random() % tiles.size()];
-			// Goal counts on both sides of the distance scan's switch to buckets, with some
-			// goals that are not accessible and some repeated
-			const int goalCount = search % 5 == 0 ? 1 + (int)(random() % 3) : 1 + (int)(random() % 200);
+			// Goal counts on both sides of the switch from a distance scan to the goal tree, some
+			// goals not accessible and some repeated
+			const int goalCount = search % 5 == 0   ? 1 + (int)(random() % 3)
+			                      : search % 5 == 1 ? 500 + (int)(random() % 2000)
+			                                        : 1 + (int)(random() % 200);
 			std::vector<Point> goals;
 			for(int g = 0; g < goalCount; ++g) {
 				if(random() % 4 == 0)
