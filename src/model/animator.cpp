@@ -334,6 +334,7 @@ namespace bmodel {
 			ChannelInfo& c = m_channels[i];
 			switch(c.endMode) {
 				case END_STOP:
+					// An earlier action still fading out must not stop the one that replaced it
 					if(i == m_currentChannel) stopAction();
 					if(c.state == LAYER_IN) c.state = LAYER_OUT;
 					break;

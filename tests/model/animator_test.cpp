@@ -175,6 +175,26 @@ TEST(Animator, EndModes) {
 	}
 }
 
+TEST(Animator, AnEarlierActionEndingDoesNotStopItsSuccessor) {
+	// "Act" (end mode 2) reaches its end while it is still fading out under "Hold": only a
+	// current action is released by its end, so "Hold" plays on.
+	Rig r;
+	r.animator.setBaseAnimation("Idle");
+	r.animator.update(1);
+	r.animator.play("Act", 2, 1, true);
+	for(int i = 0; i < 3; ++i) r.animator.update(0.3f); // frame 9
+	const int first = r.channelOf("Act");
+	r.animator.play("Hold", 1, 1, true);
+	const int second = r.animator.getCurrentChannel();
+	ASSERT_NE(first, second);
+	r.animator.update(0.15f);
+	EXPECT_TRUE(r.state().isFinished(first));
+	EXPECT_EQ(r.animator.getCurrentChannel(), second);
+	EXPECT_EQ(r.animator.getActionState(), 2);
+	EXPECT_TRUE(r.animator.getAction() == AnimationId("Hold"));
+	EXPECT_FLOAT_EQ(r.weight(second), 0.5f);
+}
+
 TEST(Animator, NegativeSpeedStartsAtTheEnd) {
 	Rig r;
 	r.animator.play("Act", 2, -1, false);
