@@ -25,7 +25,7 @@ public:
 	void update() override {}
 	void draw() override {}
 };
-}
+} // namespace
 
 int main() {
 	base::Game* game = base::Game::create(1280, 1024, 32, false, 60, 0);
