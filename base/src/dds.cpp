@@ -258,7 +258,8 @@ DDSImage DDSImage::read(FILE* file) {
 
 	const uint32_t width = le32(header + 12);
 	const uint32_t height = le32(header + 8);
-	// Only a volume has slices; any other kind reads one
+	// Only a volume has slices. A stray depth on a flat image or a cube map would make every
+	// level read that many times its bytes and push the later levels off their data.
 	uint32_t depth = kind == VOLUME ? depthField : 1;
 	if((int32_t)depth <= 0) depth = 1;
 	if(width < 1 || height < 1 || width > (uint32_t)MAX_SIZE || height > (uint32_t)MAX_SIZE ||
@@ -333,7 +334,7 @@ bool DDSImage::save(const char* path) const {
 	put32(header + 8, m_height);
 	put32(header + 12, m_width);
 	if(compressed)
-		put32(header + 16, (uint32_t)levelSize(m_format, m_width, m_height, 1));
+		put32(header + 16, (uint32_t)levelSize(m_format, m_width, m_height, m_depth));
 	else
 		put32(header + 16, (uint32_t)(((m_width * m_format * 8 + 31) >> 3) & ~3));
 	if(m_kind == VOLUME) put32(header + 20, m_depth);

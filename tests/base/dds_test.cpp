@@ -319,7 +319,9 @@ TEST_F(DDSTest, WrittenHeadersCarryPitchAndFlags) {
 	    {{3, 2, 0, 0, 0x40, nullptr, 24, 0}, 0x100f, 12, 0, 0, 0x1000, 0},
 	    {{5, 2, 0, 0, 0x41, nullptr, 32, 0}, 0x100f, 20, 0, 0, 0x1000, 0},
 	    {{8, 8, 0, 4, 4, "DXT1", 0, 0x200}, 0xa1007, 32, 0, 4, 0x401008, 0x200},
-	    {{8, 4, 2, 0, 4, "DXT5", 0, 0x200000}, 0x881007, 32, 2, 0, 0x1000, 0x200000},
+	    // A compressed volume's linear size is its whole level 0, every slice included
+	    {{8, 4, 2, 0, 4, "DXT5", 0, 0x200000}, 0x881007, 64, 2, 0, 0x1000, 0x200000},
+	    {{4, 4, 3, 2, 4, "ATI1", 0, 0x200000}, 0x8a1007, 24, 3, 2, 0x401008, 0x200000},
 	};
 	for(const auto& c : cases) {
 		const std::string h = header(c.header);
