@@ -154,7 +154,9 @@ unsigned FrameBuffer::attachColour(int type, TextureFormat format) {
 unsigned FrameBuffer::attachDepth(int type, TextureFormat format) {
 	if(format < DEPTH16 || format > DEPTH24_STENCIL8) return 0;
 	const GLenum point = format == DEPTH24_STENCIL8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-	if(m_id && glFramebufferTexture2D) {
+	// A request of an unknown type is refused before anything is touched: it must not cost
+	// the framebuffer the depth attachment it already has
+	if(m_id && glFramebufferTexture2D && (type == TEXTURE || type == RENDERBUFFER)) {
 		// A second depth attachment replaces the first; the old one goes
 		if(m_depth.m_kind == 1) m_depth.m_texture.destroy();
 		if(m_depth.m_kind == 2 && m_depth.m_id) glDeleteRenderbuffers(1, &m_depth.m_id);

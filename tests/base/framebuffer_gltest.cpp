@@ -239,6 +239,33 @@ TEST_F(FrameBufferGL, DepthAttachmentsByFormatAndType) {
 	}
 }
 
+TEST_F(FrameBufferGL, RefusedDepthRequestsKeepTheAttachedDepth) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const struct {
+		int type;
+		int format;
+		const char* printed;
+	} cases[] = {
+	    {0x1234, DEPTH24, "Error attaching depth renderbuffer\n"},
+	    {0, DEPTH24_STENCIL8, "Error attaching depth renderbuffer\n"},
+	    {base::FrameBuffer::TEXTURE, RGBA8, ""},
+	    {base::FrameBuffer::RENDERBUFFER, 24, ""},
+	};
+	for(const auto& c : cases) {
+		base::FrameBuffer fb(8, 8, base::FrameBuffer::COLOUR | base::FrameBuffer::DEPTH);
+		const unsigned depth = fb.getDepthTexture()->getID();
+		ASSERT_NE(0u, depth);
+		unsigned name = 1;
+		EXPECT_EQ(c.printed, printedBy([&] { name = fb.attachDepth(c.type, (TextureFormat)c.format); })) << c.type;
+		EXPECT_EQ(0u, name) << c.type;
+		EXPECT_EQ(depth, fb.getDepthTexture()->getID()) << c.type;
+		EXPECT_TRUE(glIsTexture(depth)) << c.type;
+		fb.bind();
+		EXPECT_TRUE(fb.isComplete()) << c.type;
+		EXPECT_EQ((GLint)depth, attachedName(GL_DEPTH_STENCIL_ATTACHMENT)) << c.type;
+	}
+}
+
 TEST_F(FrameBufferGL, DrawBuffersFollowTheBoundTarget) {
 	GL_TEST_REQUIRE_CONTEXT();
 	base::FrameBuffer depthOnly(8, 8, base::FrameBuffer::DEPTH);
