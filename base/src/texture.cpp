@@ -166,7 +166,9 @@ Texture Texture::create(TextureKind kind, int width, int height, int depth, Text
 		printf("Invalid texture format\n");
 		return Texture();
 	}
-	if(width < 1 || height < 1 || depth < 1 || kind < TEX_1D || kind > TEX_2D_ARRAY) {
+	// A size of 0 is a valid, empty level; a negative size or an unknown kind can only be a
+	// caller's mistake and would leave a GL name that can never hold a level
+	if(width < 0 || height < 0 || depth < 0 || kind < TEX_1D || kind > TEX_2D_ARRAY) {
 		printf("Invalid texture size %dx%dx%d\n", width, height, depth);
 		return Texture();
 	}

@@ -112,6 +112,27 @@ TEST(TextureGL, TwoDimensionalTexturesHoldTheirPixels) {
 	});
 	EXPECT_EQ("Invalid texture format\n", printed);
 	EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+
+	// An empty level is still a texture with a name; only negative sizes are refused
+	const struct {
+		int w, h;
+		bool made;
+		const char* printed;
+	} sizes[] = {
+	    {0, 0, true, ""},
+	    {0, 4, true, ""},
+	    {-1, 2, false, "Invalid texture size -1x2x1\n"},
+	    {2, -3, false, "Invalid texture size 2x-3x1\n"},
+	};
+	for(const auto& c : sizes) {
+		base::Texture t;
+		EXPECT_EQ(c.printed, printedBy([&] { t = base::Texture::create2D(c.w, c.h, RGBA8); })) << c.w << "x" << c.h;
+		EXPECT_EQ(c.made, t.getID() != 0) << c.w << "x" << c.h;
+		EXPECT_EQ(c.made ? RGBA8 : 0, t.getFormat()) << c.w << "x" << c.h;
+		EXPECT_EQ(c.made ? c.w : 0, t.getWidth()) << c.w << "x" << c.h;
+		t.destroy();
+	}
+	EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
 }
 
 TEST(TextureGL, ADrawnTextureShowsOnScreen) {
