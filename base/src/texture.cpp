@@ -210,6 +210,8 @@ Texture Texture::create(TextureKind kind, int width, int height, int depth, Text
 Texture Texture::createSingle(TextureKind kind, int width, int height, int depth, TextureFormat format,
                               const void* pixels, bool generateMipmaps) {
 	unsigned char* level = (unsigned char*)pixels;
+	// A cube map reads six buffers per level: the one picture goes to every face rather than
+	// letting the upload read five pointers past a single one
 	unsigned char* cube[6] = {level, level, level, level, level, level};
 	Texture texture = create(kind, width, height, depth, format, kind == TEX_CUBE ? cube : &level, 1);
 	if(generateMipmaps && texture.m_format == format && texture.m_id && glGenerateMipmap) {
