@@ -23,9 +23,10 @@ bool TileGrid::generate(const script::Variable& map, int seed, int threads) {
 	m_context->clear.load(map.getChild("clear"), 0);
 	const script::Variable& types = map.getChild("types");
 	for(script::Variable::Iterator i = types.begin(); i != types.end(); ++i) {
-		const script::Variable& entry = *i->value;
-		// Read without creating: the definition stays as the scripts left it
-		const script::Variable& type = entry.getPath("type.index");
+		// Looked up creating, as the game reads its definitions: an entry without a type gains
+		// an empty "type" object (the copy shares the entry's children)
+		script::Variable entry = *i->value;
+		const script::Variable& type = entry.createPath("type.index");
 		if(type.isNull()) {
 			logPrint("Error: Map layer %u has no type\n", i->key);
 			continue;

@@ -99,7 +99,22 @@ TEST(MapDefinition, GenerateFromDefinition) {
 	ASSERT_TRUE(grid.finishGeneration());
 	const std::string log = testing::internal::GetCapturedStdout();
 	EXPECT_NE(log.find("Error: Map layer 0 has no type\n"), std::string::npos) << log;
-	EXPECT_FALSE(map.getChild("types").getChild(0u).hasChild("type")); // reading created nothing
+	// The lookup creates: the untyped entry now holds a "type" object, still without an index
+	const script::Variable& created = map.getChild("types").getChild(0u).getChild("type");
+	EXPECT_TRUE(created.isObject());
+	EXPECT_TRUE(created.getChild("index").isNull());
+	EXPECT_EQ(map.getChild("types").getChild(1u).getPath("type.index").getInt(), 4);
+
+	// A second run over the changed definition still skips the entry
+	{
+		TileGrid again(32, 33, 32);
+		testing::internal::CaptureStdout();
+		ASSERT_TRUE(again.generate(map, 31, 1));
+		while(again.isWriting()) base::Thread::sleep(1);
+		again.finishGeneration();
+		const std::string secondLog = testing::internal::GetCapturedStdout();
+		EXPECT_NE(secondLog.find("Error: Map layer 0 has no type\n"), std::string::npos) << secondLog;
+	}
 
 	// The same world from layers built by hand
 	GenerationLayer clear;
