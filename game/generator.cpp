@@ -4,12 +4,20 @@
 #include "base/src/log.h"
 #include "base/src/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <thread>
 
 namespace {
 const int MAX_THREADS = 16;
+}
+
+float workerProgress(unsigned done, unsigned total) {
+	if(total == 0) return 0;
+	// Beyond 2^24 tiles the float quotient of the last tiles rounds up to 1
+	const float belowOne = 0.99999994f;
+	return std::min((float)done / (float)total, belowOne);
 }
 
 bool GenerationLayer::passes(float n, float d) const { return n > threshold - std::pow(d, depth.y) * depth.x; }
@@ -115,7 +123,7 @@ void TileGrid::runWorker(int worker, int workers) {
 		m_kinds[idx] = cleared ? EMPTY : SOLID;
 		m_types[idx] = type;
 
-		if(worker == 0) m_progress.store((float)(idx - begin) / (float)(end - begin), std::memory_order_relaxed);
+		if(worker == 0) m_progress.store(workerProgress(idx - begin, end - begin), std::memory_order_relaxed);
 	}
 
 	bool last;

@@ -41,6 +41,11 @@ struct GenerationContext {
 	GenerationContext() : fbm(&perlin, 0.76f, 0.6f, 5.0f) {}
 };
 
+// Progress of a worker that has done `done` of its `total` tiles. It stays below 1 however
+// large the share, because only the end of the whole run may report exactly 1: the game takes
+// that as the sign that the world is ready for its start area.
+float workerProgress(unsigned done, unsigned total);
+
 // The random slopes are drawn along this many interleaved lanes of tile indices, each lane with
 // a sequence of its own started from seed 1, as if each lane had a worker of its own. The world
 // then depends on the seed alone, not on the number of threads that generate it.

@@ -187,6 +187,26 @@ TEST(WorldGeneration, LayerRules) {
 	EXPECT_EQ(folded.sample(perlin, p, false), 1 - 2 * std::fabs(perlin.evaluate(at, 2)));
 }
 
+TEST(WorldGeneration, WorkerProgressStaysBelowOne) {
+	struct Case {
+		unsigned done, total;
+		float progress;
+	} cases[] = {
+	    {0, 100, 0.0f},
+	    {50, 100, 0.5f},
+	    {99, 100, 0.99f},
+	    {0, 0, 0.0f},
+	    // Shares so large that the float quotient of the last tile rounds up to 1
+	    {(1u << 25), (1u << 25) + 1, 0.99999994f},
+	    {4000000000u, 4000000001u, 0.99999994f},
+	};
+	for(const Case& c : cases) {
+		const float progress = workerProgress(c.done, c.total);
+		EXPECT_FLOAT_EQ(progress, c.progress) << c.done << " of " << c.total;
+		EXPECT_LT(progress, 1.0f) << c.done << " of " << c.total;
+	}
+}
+
 TEST(WorldGeneration, MissingClearLayerClearsNothing) {
 	TileGrid grid(64, 64, 32);
 	Map map;
