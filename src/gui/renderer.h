@@ -38,6 +38,9 @@ struct GeneratedImageDesc {
 	Point core = Point(2, 2); // straight middle part of each cell
 };
 
+// The pixels (bytes R, G, B, A, rows from the top) that generateImage uploads, and their size
+std::vector<unsigned char> drawGeneratedImage(const GeneratedImageDesc& desc, int& width, int& height);
+
 class Renderer {
 public:
 	struct ImageEntry {
