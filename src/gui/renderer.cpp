@@ -246,6 +246,9 @@ void Renderer::begin(int w, int h) {
 	glEnableClientState(GL_VERTEX_ARRAY);
 	glEnableClientState(GL_TEXTURE_COORD_ARRAY);
 	glDisable(GL_DEPTH_TEST);
+	// The bound-image cache starts at "texturing off", so the state must say the same:
+	// otherwise the first untextured draw would sample whatever texture is bound
+	glDisable(GL_TEXTURE_2D);
 	m_screenSize = Point(w, h);
 	m_boundImage = -1;
 }

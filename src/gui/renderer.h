@@ -119,7 +119,7 @@ public:
 	// Adds delta to each of red, green and blue (clamped to 0..255); alpha is kept
 	static unsigned brightenColour(unsigned colour, int delta);
 	// Bound-image value after text drawing: texturing on, none of the table's textures bound
-	static const int TEXT_BOUND = 0xFFFFFF;
+	static constexpr int TEXT_BOUND = 0xFFFFFF;
 
 private:
 	Point m_screenSize;
