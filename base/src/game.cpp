@@ -178,9 +178,10 @@ void Game::runVariable() {
 }
 
 Game* Game::getInstance() { return instance; }
-Point Game::getSize() { return window->getSize(); }
-int Game::getWidth() { return window->getSize().x; }
-int Game::getHeight() { return window->getSize().y; }
+// Before a game object exists (tools, tests) there is no window: the size reads 0 x 0
+Point Game::getSize() { return window ? window->getSize() : Point(0, 0); }
+int Game::getWidth() { return getSize().x; }
+int Game::getHeight() { return getSize().y; }
 uint64_t Game::getTicks() { return tickSource(); }
 uint64_t Game::getTickFrequency() { return 10000000; }
 
