@@ -1,0 +1,190 @@
+// A system font rasterised from "helvetica" at size 24: texture size, glyph table and
+// metrics of codes 32 to 127, coverage in the texture, and printing into a target.
+#include "src/gui/font.h"
+
+#include "base/src/framebuffer.h"
+#include "base/src/opengl.h"
+#include "tests/support/gl_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+const int SIZE = 256;
+
+// Alpha coverage of the texture, row by row
+std::vector<unsigned char> coverage(const gui::Font& font) {
+	std::vector<unsigned char> la((size_t)font.getTextureWidth() * font.getTextureHeight() * 2);
+	glBindTexture(GL_TEXTURE_2D, font.getTexture());
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+	std::vector<unsigned char> alpha(la.size() / 2);
+	for(size_t i = 0; i < alpha.size(); ++i) alpha[i] = la[i * 2 + 1];
+	return alpha;
+}
+
+int inkIn(const std::vector<unsigned char>& alpha, int width, const Rect& r) {
+	int ink = 0;
+	for(int y = r.y; y < r.y + r.h; ++y) {
+		for(int x = r.x; x < r.x + r.w; ++x) ink += alpha[x + y * width] > 64;
+	}
+	return ink;
+}
+
+class FontGL : public testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		if(testing_gl::hasContext()) font = new gui::Font("helvetica", 24);
+	}
+	static void TearDownTestSuite() {
+		delete font;
+		font = nullptr;
+	}
+	static gui::Font* font;
+};
+gui::Font* FontGL::font = nullptr;
+} // namespace
+
+TEST_F(FontGL, GlyphTableOfTheSystemFace) {
+	GL_TEST_REQUIRE_CONTEXT();
+	EXPECT_EQ(24, font->getSize());
+	EXPECT_EQ(512, font->getTextureWidth());
+	EXPECT_EQ(256, font->getTextureHeight());
+	EXPECT_NE(0u, font->getTexture());
+
+	const int lineHeight = font->getGlyph('A').h;
+	EXPECT_GE(lineHeight, 24);
+	EXPECT_LE(lineHeight, 32);
+	for(int code = 0; code < 32; ++code) EXPECT_EQ(0, font->getGlyph(code).w) << code;
+	Rect previous(0, 0, 0, 0);
+	for(int code = 32; code < 127; ++code) {
+		const Rect& g = font->getGlyph(code);
+		EXPECT_GT(g.w, 0) << code;
+		EXPECT_EQ(lineHeight, g.h) << code;
+		EXPECT_LE(g.x + g.w, font->getTextureWidth()) << code;
+		EXPECT_LE(g.y + g.h, font->getTextureHeight()) << code;
+		// Laid out in reading order: same row further right, or the start of the next row
+		if(code > 32) {
+			const bool sameRow = g.y == previous.y && g.x == previous.x + previous.w;
+			const bool nextRow = g.y == previous.y + lineHeight && g.x == 0;
+			EXPECT_TRUE(sameRow || nextRow) << code;
+		}
+		previous = g;
+	}
+	// Proportional advances
+	EXPECT_GT(font->getGlyph('W').w, font->getGlyph('i').w);
+	EXPECT_EQ(font->getGlyph('0').w, font->getGlyph('8').w); // tabular digits
+	EXPECT_GE(font->getGlyph('M').w, 15);
+	EXPECT_LE(font->getGlyph('M').w, 24);
+}
+
+TEST_F(FontGL, CoverageSitsInsideTheGlyphCells) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const std::vector<unsigned char> alpha = coverage(*font);
+	const int width = font->getTextureWidth();
+	EXPECT_EQ(0, inkIn(alpha, width, font->getGlyph(' ')));
+	const char letters[] = "AHMWgjy@";
+	for(const char* c = letters; *c; ++c) EXPECT_GT(inkIn(alpha, width, font->getGlyph(*c)), 20) << *c;
+	// A descender reaches below the baseline, a capital does not
+	const Rect& g = font->getGlyph('g');
+	const Rect& h = font->getGlyph('H');
+	const Rect gBottom(g.x, g.y + g.h - g.h / 6, g.w, g.h / 6);
+	const Rect hBottom(h.x, h.y + h.h - h.h / 6, h.w, h.h / 6);
+	EXPECT_GT(inkIn(alpha, width, gBottom), 0);
+	EXPECT_EQ(0, inkIn(alpha, width, hBottom));
+	// Luminance is white everywhere: colour comes from the caller
+	std::vector<unsigned char> la((size_t)width * font->getTextureHeight() * 2);
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, la.data());
+	EXPECT_EQ(255, la[0]);
+	EXPECT_EQ(255, la[(g.x + 3 + (g.y + 10) * width) * 2]);
+}
+
+TEST_F(FontGL, MeasureAndPrintAgree) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int a = font->getGlyph('a').w, b = font->getGlyph('b').w, line = font->getGlyph('a').h;
+	const struct {
+		const char* text;
+		int size;
+		Point measured;
+		Point pen; // after printing at (10, 20)
+	} cases[] = {
+	    {"ab", 24, Point(a + b, line), Point(10 + a + b, 20)},
+	    {"ab", 48, Point(2 * (a + b), 2 * line), Point(10 + 2 * a + 2 * b, 20)},
+	    {"ab", 0, Point(a + b, line), Point(10 + a + b, 20)},
+	    {"a\nbb", 24, Point(2 * b > a ? 2 * b : a, 2 * line), Point(10 + 2 * b, 20 + line)},
+	    {"\x01\x02", 24, Point(0, 0), Point(10, 20)}, // codes without glyphs neither draw nor advance
+	    {"", 24, Point(0, 0), Point(10, 20)},
+	};
+	for(const auto& c : cases) {
+		EXPECT_EQ(c.measured, font->measure(c.text, c.size)) << c.text << " at " << c.size;
+		EXPECT_EQ(c.pen, font->print(10, 20, c.size, c.text)) << c.text << " at " << c.size;
+	}
+	// Half size truncates the pen to whole pixels after each glyph
+	const int afterA = (int)(10 + a * 0.5f);
+	EXPECT_EQ(Point((int)(afterA + b * 0.5f), 20), font->print(10, 20, 12, "ab"));
+	EXPECT_EQ(Point(2 * font->getGlyph('W').w, 2 * line), font->getGlyphSize('W', 48));
+	const Point fmt = font->printf(0, 0, "%d%s", 12, "ab");
+	EXPECT_EQ(font->measure("12ab").x, fmt.x);
+}
+
+TEST_F(FontGL, PrintDrawsEveryGlyphIncludingPastThe32QuadBuffer) {
+	GL_TEST_REQUIRE_CONTEXT();
+	base::FrameBuffer target(SIZE, SIZE, base::FrameBuffer::COLOUR);
+	target.bind();
+	glClearColor(0, 0, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glMatrixMode(GL_PROJECTION);
+	glPushMatrix();
+	glLoadIdentity();
+	glOrtho(0, SIZE, SIZE, 0, -1, 1);
+	glMatrixMode(GL_MODELVIEW);
+	glLoadIdentity();
+	glDisable(GL_DEPTH_TEST);
+	glEnable(GL_TEXTURE_2D);
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	glColor4f(1, 1, 1, 1);
+
+	// 33 visible glyphs at size 6, the last one alone on the second batch
+	const std::string text(33, 'H');
+	const int advance = font->getGlyphSize('H', 6).x;
+	ASSERT_GT(advance, 0);
+	const Point end = font->print(0, 0, 6, text.c_str());
+	auto lit = [&](int x0, int x1) {
+		int count = 0;
+		for(int x = x0; x < x1; ++x) {
+			for(int y = 0; y < 8; ++y) {
+				unsigned char p[4];
+				testing_gl::readPixel(x, SIZE - 1 - y, p);
+				count += p[0] > 100;
+			}
+		}
+		return count;
+	};
+	const int lastStart = (int)(font->print(0, 0, 6, std::string(32, 'H').c_str()).x);
+	EXPECT_GT(lit(0, advance), 0) << "first glyph";
+	EXPECT_GT(lit(lastStart, end.x), 0) << "33rd glyph";
+	EXPECT_EQ(0, lit(end.x + 1, end.x + 10)) << "nothing after the text";
+	EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+
+	glMatrixMode(GL_PROJECTION);
+	glPopMatrix();
+	glMatrixMode(GL_MODELVIEW);
+	glEnable(GL_DEPTH_TEST);
+	base::FrameBuffer::screen.bind();
+	EXPECT_FALSE(GL_CHECK_ERROR());
+}
+
+TEST(FontFaceGL, UnknownFacesFallBackToADefaultFace) {
+	GL_TEST_REQUIRE_CONTEXT();
+	// fontconfig always answers with some installed face
+	gui::Font font("no such face at all", 16);
+	EXPECT_EQ(256, font.getTextureWidth());
+	EXPECT_GT(font.getGlyph('A').w, 0);
+	gui::Font bad("helvetica", 0);
+	EXPECT_EQ(0, bad.getTextureWidth());
+	EXPECT_EQ(Point(3, 4), bad.print(3, 4, "abc"));
+}
