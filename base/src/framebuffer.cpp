@@ -213,8 +213,11 @@ bool FrameBuffer::bind(const Rect& viewport) {
 		if(m_colourCount == 0) {
 			glDrawBuffer(GL_NONE);
 			glReadBuffer(GL_NONE);
-		} else if(glDrawBuffers) {
-			glDrawBuffers(m_colourCount, drawBuffers);
+		} else {
+			if(glDrawBuffers) glDrawBuffers(m_colourCount, drawBuffers);
+			// A framebuffer bound before its first colour attachment had its read buffer
+			// set to none; reading pixels back needs it on the first attachment again
+			glReadBuffer(GL_COLOR_ATTACHMENT0);
 		}
 	} else if(current && current->m_colourCount == 0) {
 		glDrawBuffer(GL_BACK);

@@ -169,6 +169,23 @@ TEST_F(FrameBufferGL, FlagsZeroMakesOnlyAName) {
 	EXPECT_EQ((GLint)bare.getID(), integer(GL_FRAMEBUFFER_BINDING));
 }
 
+// The compositor makes its framebuffers bare, binds them and attaches colour afterwards
+TEST_F(FrameBufferGL, ColourAttachedAfterABindCanBeReadBack) {
+	GL_TEST_REQUIRE_CONTEXT();
+	base::FrameBuffer bare(8, 8, 0);
+	bare.bind(Rect(0, 0, 8, 8));
+	bare.attachColour(base::FrameBuffer::TEXTURE, RGBA8);
+	bare.bind(Rect(0, 0, 8, 8));
+	glClearColor(0, 1, 0, 1);
+	glClear(GL_COLOR_BUFFER_BIT);
+	unsigned char pixel[4] = {0, 0, 0, 0};
+	glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+	EXPECT_EQ((GLenum)GL_NO_ERROR, glGetError());
+	EXPECT_EQ(0, pixel[0]);
+	EXPECT_EQ(255, pixel[1]);
+	glClearColor(0, 0, 0.1f, 1);
+}
+
 TEST_F(FrameBufferGL, SeveralColourAttachmentsAreAllDrawn) {
 	GL_TEST_REQUIRE_CONTEXT();
 	base::FrameBuffer fb(8, 8, 0);
