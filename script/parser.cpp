@@ -2,6 +2,8 @@
 
 #include "base/src/log.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -230,9 +232,10 @@ Variable* makeConstant(float value) {
 	return v;
 }
 
+// Only values beyond the float range become infinite; everything up to FLT_MAX keeps a value
 static float narrow(double d) {
-	if(d > 3.402823466e38) return HUGE_VALF;
-	if(d < -3.402823466e38) return -HUGE_VALF;
+	if(d > FLT_MAX) return HUGE_VALF;
+	if(d < -FLT_MAX) return -HUGE_VALF;
 	return (float)d;
 }
 

@@ -199,10 +199,25 @@ TEST(Parsing, Literals) {
 		const char* value; // printed, or null for no literal
 		int consumed;
 	} literals[] = {
-	    {"\"a b\"x", "\"a b\"", 5},  {"'it'", "\"it\"", 4},  {"\"open", nullptr, 0}, {"(1, 2)", "(1, 2)", 6},
-	    {"(1,2,3)", "(1, 2, 3)", 7}, {"(1)", nullptr, 0},    {"(1, x)", nullptr, 0}, {"(1, 2, 3, 4)", nullptr, 0},
-	    {"-2.5e1", "-25", 6},        {"0x10", "16", 4},      {".5", nullptr, 0},     {"- 1", nullptr, 0},
-	    {"True", "true", 4},         {"false)", "false", 5}, {"truex", nullptr, 0},  {"1e99999", "inf", 7},
+	    {"\"a b\"x", "\"a b\"", 5},
+	    {"'it'", "\"it\"", 4},
+	    {"\"open", nullptr, 0},
+	    {"(1, 2)", "(1, 2)", 6},
+	    {"(1,2,3)", "(1, 2, 3)", 7},
+	    {"(1)", nullptr, 0},
+	    {"(1, x)", nullptr, 0},
+	    {"(1, 2, 3, 4)", nullptr, 0},
+	    {"-2.5e1", "-25", 6},
+	    {"0x10", "16", 4},
+	    {".5", nullptr, 0},
+	    {"- 1", nullptr, 0},
+	    {"True", "true", 4},
+	    {"false)", "false", 5},
+	    {"truex", nullptr, 0},
+	    {"1e99999", "inf", 7},
+	    // Just below the largest float: still a finite value, not infinity
+	    {"3.4028234663e38", "3.40282e+38", 15},
+	    {"-3.4028234663e38", "-3.40282e+38", 16},
 	};
 	for(const auto& l : literals) {
 		const char* cursor = l.text;
