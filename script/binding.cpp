@@ -164,6 +164,8 @@ void Variable::unbind() {
 // Change notification
 
 void Variable::setChangeHandler(const Delegate<void(Variable*)>& handler) {
+	// The static null stands for every missing value: a handler on it would answer for all of them
+	if(!isValid()) return;
 	m_changeHandler = handler;
 	if(!isVector()) return;
 	for(const char* name : {"w", "z", "y", "x"}) {

@@ -156,6 +156,14 @@ TEST(Binding, ChangeHandlers) {
 	moved.notifyChanged(); // moves take it along
 	EXPECT_EQ(handlerCalls, 3);
 	EXPECT_EQ(handlerTarget, &moved);
+	// A refused path yields the shared null, which takes no handler
+	Variable fixed(1);
+	int storage = 1;
+	fixed.bind(&storage);
+	fixed.unbind();
+	fixed.createPath("a.b").setChangeHandler(handler);
+	script::nullVariable.notifyChanged();
+	EXPECT_EQ(handlerCalls, 3);
 }
 
 TEST(Printing, FormatsEveryType) {
