@@ -2,7 +2,10 @@
 #include "base/src/log.h"
 #include "src/gui/registry.h"
 #include "src/gui/renderer.h"
+#include "src/gui/font.h"
+#include "src/gui/iconlist.h"
 #include "src/gui/skin.h"
+#include <set>
 
 namespace gui {
 
@@ -21,8 +24,18 @@ Root::~Root() {
 	delete m_rootWidget;
 	m_rootWidget = nullptr;
 	m_focus = m_hover = nullptr;
-	for(auto& e : m_skins) delete e.value;
 	for(auto& e : m_templates) delete e.value;
+	std::set<Skin*> skins(m_replacedSkins.begin(), m_replacedSkins.end());
+	for(auto& e : m_skins) skins.insert(e.value);
+	for(Skin* skin : skins) delete skin;
+	for(Font* font : m_ownedFonts) delete font;
+	for(IconList* list : m_ownedIconLists) delete list;
+}
+
+void Root::addSkin(const char* name, Skin* skin) {
+	Skin*& slot = m_skins[name];
+	if(slot && slot != skin) m_replacedSkins.push_back(slot);
+	slot = skin;
 }
 
 void Root::setRenderer(Renderer* renderer) {

@@ -5,6 +5,10 @@
 // origin top left, y down; button masks have bit b-1 set for button b.
 // While a button is held the hover widget does not change, so the widget that got the press
 // also gets the moves and the release.
+// Ownership: the root deletes every skin it ever held (also those replaced under their name,
+// since widgets may still use them), its templates, and the fonts and icon lists its
+// definition reader made; fonts and icon lists handed in with addFont and addIconList stay
+// with the caller.
 #pragma once
 
 #include "base/src/hashmap.h"
@@ -87,7 +91,7 @@ public:
 
 	// Store under a name, replacing an entry without deleting it
 	void addFont(const char* name, Font* font) { m_fonts[name] = font; }
-	void addSkin(const char* name, Skin* skin) { m_skins[name] = skin; }
+	void addSkin(const char* name, Skin* skin);
 	void addIconList(const char* name, IconList* list) { m_iconLists[name] = list; }
 
 	// Definition files. A null parent means the root widget; each returns the first top-level
@@ -125,6 +129,9 @@ private:
 	base::HashMap<Widget*> m_templates;
 	base::HashMap<Widget*> m_widgets;
 	Renderer* m_renderer;
+	std::vector<Skin*> m_replacedSkins;
+	std::vector<Font*> m_ownedFonts;
+	std::vector<IconList*> m_ownedIconLists;
 };
 
 // A widget that is not a T is deleted rather than handed back as null and lost
