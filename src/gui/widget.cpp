@@ -452,8 +452,6 @@ Widget* Widget::clone(const char* typeName) const {
 	copy->m_templateCount = m_templateCount;
 	copy->m_name = m_name;
 
-	for(Widget* c : copy->m_children) delete c;
-	copy->m_children.clear();
 	for(const Widget* c : m_children) {
 		Widget* child = c->clone(nullptr);
 		child->m_parent = copy;
