@@ -96,6 +96,8 @@ const Case cases[] = {
     {"x = .5; y = 1", "{ x = null }", ""},
     {"x = 1; # y = 2", "{ x = 1 }", ""},
     {"x = 1; } y = 2", "{ x = 1 }", ""},
+    // An array literal needs a place that takes a value: alone it is no statement
+    {"x = 1; [2, 3]; y = 4", "{ x = 1 }", ""},
     // A chained assignment writes only the inner one
     {"a = b = c", "{ a = null }", ""},
 };
