@@ -15,16 +15,24 @@
 
 namespace gui {
 
+// Coordinates from a file are kept well inside the int range, so that sums of positions and
+// sizes can never overflow
+static const long COORDINATE_LIMIT = 1 << 24;
+static int clampCoordinate(long v) {
+	return (int)(v < -COORDINATE_LIMIT ? -COORDINATE_LIMIT : v > COORDINATE_LIMIT ? COORDINATE_LIMIT : v);
+}
+
 Rect parseRect(const char* text) {
-	int values[4] = {0, 0, 42, 20};
-	parseValues<int>(text, 4, values);
-	return Rect(values[0], values[1], values[2], values[3]);
+	long values[4] = {0, 0, 42, 20};
+	parseValues<long>(text, 4, values);
+	return Rect(clampCoordinate(values[0]), clampCoordinate(values[1]), clampCoordinate(values[2]),
+	            clampCoordinate(values[3]));
 }
 
 Point parsePoint(const char* text) {
-	int values[2] = {0, 0};
-	parseValues<int>(text, 2, values);
-	return Point(values[0], values[1]);
+	long values[2] = {0, 0};
+	parseValues<long>(text, 2, values);
+	return Point(clampCoordinate(values[0]), clampCoordinate(values[1]));
 }
 
 int parseSkinState(const char* text) {
@@ -70,7 +78,8 @@ Widget* Root::parse(const base::XMLElement& element, Widget* parent, LoadMask ma
 	Widget* target = parent ? parent : m_rootWidget;
 	if(!element.name()) return nullptr;
 	const Point targetSize = target->getSize();
-	const Point size(element.attribute("width", targetSize.x), element.attribute("height", targetSize.y));
+	const Point size(clampCoordinate(element.attribute("width", targetSize.x)),
+	                 clampCoordinate(element.attribute("height", targetSize.y)));
 
 	// Content designed for another size is built at that size, then resized to the target so
 	// that anchors and relative geometry adapt

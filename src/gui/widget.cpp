@@ -99,7 +99,14 @@ void Widget::flagTemplateParts() {
 // Hierarchy
 
 void Widget::add(Widget* child, int index) {
-	if(!child || child == this) return;
+	if(!child) return;
+	// A widget inside its own subtree would make every walk of the tree endless
+	for(const Widget* w = m_client; w; w = w->m_parent) {
+		if(w == child) {
+			logPrint("Error: Cannot add widget '%s' inside itself\n", child->m_name.c_str());
+			return;
+		}
+	}
 	Widget* client = m_client;
 	if(index < 0 || index > APPEND) index = APPEND;
 	if(!child->isTemplatePart())

@@ -246,6 +246,8 @@ TEST_F(Loader, MissingAndMalformedFilesLoadNothing) {
 	// A rect with fewer than four numbers keeps the defaults for the rest
 	EXPECT_EQ("1 2 42 20", rectText(gui::parseRect("1 2")));
 	EXPECT_EQ("0 0 42 20", rectText(gui::parseRect("none")));
+	EXPECT_EQ("16777216 -16777216 0 0",
+	          rectText(gui::parseRect("99999999999 -99999999999 0 0"))); // kept far from overflow
 	EXPECT_EQ(std::make_pair(3, 0), xy(gui::parsePoint("3")));
 }
 

@@ -106,6 +106,24 @@ TEST(Widget, TemplatePartsComeFirstAndPublicChildrenLiveInTheClient) {
 	delete composite;
 }
 
+TEST(Widget, RefusesToAddAWidgetInsideItself) {
+	Widget* top = named("top");
+	Widget* middle = named("middle");
+	top->add(middle);
+	Widget* bottom = named("bottom");
+	middle->add(bottom);
+	for(Widget* w : {top, middle, bottom}) {
+		testing_gui::startLogCapture();
+		bottom->add(w);
+		EXPECT_EQ("Error: Cannot add widget '" + std::string(w->getName()) + "' inside itself\n",
+		          testing_gui::endLogCapture());
+	}
+	EXPECT_EQ(middle, bottom->getParent());
+	EXPECT_EQ(0, bottom->getChildCount());
+	EXPECT_EQ(1, top->getChildCount());
+	delete top;
+}
+
 TEST(Widget, ClearDeletesOnlyPublicChildren) {
 	Root root(200, 200);
 	Widget* box = named("box", Rect(0, 0, 50, 50));
