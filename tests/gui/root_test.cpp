@@ -224,3 +224,40 @@ TEST(Root, CreateWidgetFromTemplatesAndSkins) {
 	EXPECT_EQ(nullptr, root.getFont("nothing"));
 	EXPECT_EQ(nullptr, root.getIconList("nothing"));
 }
+
+namespace {
+class Plate : public Widget {
+public:
+	WIDGET_TYPE(Plate, Widget)
+	Plate(const Rect& r, gui::Skin* s) : Widget(r, s) {}
+};
+} // namespace
+
+TEST(Root, TemplatesOfAnotherKindAreBuiltAsTheAskedType) {
+	Root root(100, 100);
+	gui::registerWidget<Plate>();
+	root.addTemplate("plate", new Plate(Rect(0, 0, 10, 10), nullptr));
+	root.addTemplate("plain", new Widget(Rect(0, 0, 10, 10), nullptr));
+	struct Case {
+		const char* templateName;
+		const char* type;
+		bool asType;
+		const char* builtAs;
+		const char* message;
+	} cases[] = {
+	    {"plate", "Widget", true, "Widget", "Warning: Creating Plate widget as Widget\n"},
+	    {"plate", "Widget", false, "Plate", ""},
+	    {"plain", "Plate", true, "Plate", ""}, // a plain template takes any type silently
+	};
+	for(const Case& c : cases) {
+		testing_gui::startLogCapture();
+		Widget* w = root.createWidget(c.templateName, c.type, nullptr, c.asType);
+		EXPECT_EQ(c.message, testing_gui::endLogCapture()) << c.templateName << " as " << c.type;
+		ASSERT_NE(nullptr, w);
+		EXPECT_STREQ(c.builtAs, w->getTypeName());
+		delete w;
+	}
+	Plate* typed = root.createWidget<Plate>("plain");
+	ASSERT_NE(nullptr, typed);
+	delete typed;
+}
