@@ -188,3 +188,29 @@ TEST(FontFaceGL, UnknownFacesFallBackToADefaultFace) {
 	EXPECT_EQ(0, bad.getTextureWidth());
 	EXPECT_EQ(Point(3, 4), bad.print(3, 4, "abc"));
 }
+
+TEST(ImageFontGL, NewlineMovesByTheTallestGlyphOfTheWholeText) {
+	GL_TEST_REQUIRE_CONTEXT();
+	// Glyph 'a' is 3 by 2, 'b' 2 by 4 (the separator is the first pixel's value 0)
+	const char* rows[] = {"........", ".aaa.bb.", ".aaa.bb.", ".....bb.", ".....bb.", "........"};
+	std::vector<unsigned char> pixels;
+	for(const char* row : rows) {
+		for(int x = 0; x < 8; ++x) pixels.push_back(row[x] == '.' ? 0 : 255);
+	}
+	gui::Font font;
+	ASSERT_EQ(2, font.loadImageFont(pixels.data(), 8, 6, 1, "ab"));
+	const struct {
+		const char* text;
+		int size;
+		Point pen;
+	} cases[] = {
+	    {"a\na", 4, Point(13, 22)},    // only 'a' met: down 2
+	    {"b\na\na", 4, Point(13, 28)}, // 'b' stays the tallest on later lines: down 4 twice
+	    {"a\nb\na", 4, Point(13, 26)}, // 2, then 4
+	    {"ab", 8, Point(10 + 6 + 4, 20)}, {"a\na", 8, Point(16, 24)},
+	    {"a?b", 4, Point(15, 20)}, // no glyph for '?': no advance
+	};
+	for(const auto& c : cases) EXPECT_EQ(c.pen, font.print(10, 20, c.size, c.text)) << c.text << " at " << c.size;
+	glBindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_FALSE(GL_CHECK_ERROR());
+}
