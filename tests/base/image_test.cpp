@@ -14,7 +14,7 @@ namespace {
 // A PNG in any colour type, bit depth and interlace, written straight through libpng so the
 // fixtures cover what the engine's own writer never produces. samples holds one value per
 // channel, row by row; a palette image gets the palette {i*10, i*10+1, i*10+2}.
-struct PNGSpec {
+struct PNGShape {
 	int colourType;
 	int bitDepth;
 	bool interlaced;
@@ -36,46 +36,46 @@ int channelsOf(int colourType) {
 	}
 }
 
-void writeFixture(const std::string& path, const PNGSpec& spec) {
+void writeFixture(const std::string& path, const PNGShape& shape) {
 	FILE* file = fopen(path.c_str(), "wb");
 	ASSERT_NE(nullptr, file);
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
 	png_infop info = png_create_info_struct(png);
 	png_init_io(png, file);
-	png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-	             spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	png_set_IHDR(png, info, shape.width, shape.height, shape.bitDepth, shape.colourType,
+	             shape.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
 	             PNG_FILTER_TYPE_DEFAULT);
 	png_color palette[16];
 	png_byte paletteAlpha[16];
-	if(spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+	if(shape.colourType == PNG_COLOR_TYPE_PALETTE) {
 		for(int i = 0; i < 16; ++i) {
 			palette[i] = {(png_byte)(i * 10), (png_byte)(i * 10 + 1), (png_byte)(i * 10 + 2)};
-			paletteAlpha[i] = i < spec.transparent ? 0 : 255;
+			paletteAlpha[i] = i < shape.transparent ? 0 : 255;
 		}
-		png_set_PLTE(png, info, palette, 1 << (spec.bitDepth < 4 ? spec.bitDepth : 4));
-		if(spec.transparent >= 0) png_set_tRNS(png, info, paletteAlpha, spec.transparent, nullptr);
-	} else if(spec.transparent >= 0) {
+		png_set_PLTE(png, info, palette, 1 << (shape.bitDepth < 4 ? shape.bitDepth : 4));
+		if(shape.transparent >= 0) png_set_tRNS(png, info, paletteAlpha, shape.transparent, nullptr);
+	} else if(shape.transparent >= 0) {
 		png_color_16 colour = {};
-		colour.gray = colour.red = (png_uint_16)spec.transparent;
+		colour.gray = colour.red = (png_uint_16)shape.transparent;
 		png_set_tRNS(png, info, nullptr, 0, &colour);
 	}
 	png_write_info(png, info);
 
-	const int channels = channelsOf(spec.colourType);
-	const size_t rowBytes = (spec.width * channels * spec.bitDepth + 7) / 8;
-	std::vector<std::vector<png_byte>> rows(spec.height, std::vector<png_byte>(rowBytes, 0));
+	const int channels = channelsOf(shape.colourType);
+	const size_t rowBytes = (shape.width * channels * shape.bitDepth + 7) / 8;
+	std::vector<std::vector<png_byte>> rows(shape.height, std::vector<png_byte>(rowBytes, 0));
 	std::vector<png_bytep> pointers;
-	for(int y = 0; y < spec.height; ++y) {
-		for(int i = 0; i < spec.width * channels; ++i) {
-			const unsigned v = spec.samples[y * spec.width * channels + i];
-			if(spec.bitDepth == 16) {
+	for(int y = 0; y < shape.height; ++y) {
+		for(int i = 0; i < shape.width * channels; ++i) {
+			const unsigned v = shape.samples[y * shape.width * channels + i];
+			if(shape.bitDepth == 16) {
 				rows[y][i * 2] = (png_byte)(v >> 8);
 				rows[y][i * 2 + 1] = (png_byte)v;
-			} else if(spec.bitDepth == 8) {
+			} else if(shape.bitDepth == 8) {
 				rows[y][i] = (png_byte)v;
 			} else {
-				const int bit = i * spec.bitDepth;
-				rows[y][bit / 8] |= (png_byte)(v << (8 - spec.bitDepth - bit % 8));
+				const int bit = i * shape.bitDepth;
+				rows[y][bit / 8] |= (png_byte)(v << (8 - shape.bitDepth - bit % 8));
 			}
 		}
 		pointers.push_back(rows[y].data());
@@ -104,7 +104,7 @@ TEST(ImagePNG, EveryColourTypeAndDepthLoadsAsEightBitChannels) {
 	const std::string dir = testing_paths::scratch("image_png_types");
 	const struct {
 		const char* label;
-		PNGSpec spec;
+		PNGShape shape;
 		int bitsPerPixel;
 		std::vector<unsigned char> expected;
 	} cases[] = {
@@ -149,10 +149,10 @@ TEST(ImagePNG, EveryColourTypeAndDepthLoadsAsEightBitChannels) {
 	int n = 0;
 	for(const auto& c : cases) {
 		const std::string path = dir + "/" + std::to_string(n++) + ".png";
-		writeFixture(path, c.spec);
+		writeFixture(path, c.shape);
 		const base::Image image = base::Image::loadPNG(path.c_str());
-		EXPECT_EQ(c.spec.width, image.m_width) << c.label;
-		EXPECT_EQ(c.spec.height, image.m_height) << c.label;
+		EXPECT_EQ(c.shape.width, image.m_width) << c.label;
+		EXPECT_EQ(c.shape.height, image.m_height) << c.label;
 		EXPECT_EQ(c.bitsPerPixel, image.m_bitsPerPixel) << c.label;
 		EXPECT_EQ(c.expected, bytesOf(image)) << c.label;
 	}
