@@ -33,6 +33,15 @@ enum ConsoleKey {
 
 bool isNameStart(char c) { return isalpha((unsigned char)c) || c == '_'; }
 bool isNameChar(char c) { return isalnum((unsigned char)c) || c == '_' || c == '.'; }
+// True when the variable lies anywhere inside the objects and arrays below root
+bool contains(const script::Variable& root, const script::Variable* variable, int depth) {
+	if(depth > 64 || !(root.isObject() || root.isArray())) return false;
+	for(const script::Variable::Entry& entry : root) {
+		if(entry.value == variable || contains(*entry.value, variable, depth + 1)) return true;
+	}
+	return false;
+}
+
 const char* skipBlanks(const char* s) {
 	while(*s == ' ' || *s == '\t') ++s;
 	return s;
@@ -451,6 +460,11 @@ bool Console::execute(char* line) {
 		const script::Variable& found = m_variables.getPath(name);
 		if(!found.isValid()) {
 			logPrint("%s does not exist\n", name);
+			return false;
+		}
+		// A tree that held its own container would never be freed and would print forever
+		if(contains(found, &target, 0)) {
+			logPrint("Cannot set %s to %s: it would contain itself\n", word.c_str(), name);
 			return false;
 		}
 		// A copy first: the source may live inside the tree the assignment replaces

@@ -206,6 +206,11 @@ TEST_F(ConsoleTest, SettingFromAnotherVariableSharesObjectsAndCopiesScalars) {
 	vars.set("t.inner.x", 5);
 	EXPECT_EQ(run("t = t.inner"), Lines({"Set t to {", "  x = 5", "}"}));
 	EXPECT_EQ(vars.getPath("t.x").getInt(), 5);
+
+	// Loops are refused, also through a shared alias
+	EXPECT_EQ(run("a.self = a"), Lines({"Cannot set a.self to a: it would contain itself"}));
+	EXPECT_EQ(run("a.loop = c"), Lines({"Cannot set a.loop to c: it would contain itself"}));
+	EXPECT_EQ(run("a = a"), Lines({"Set a to {", "  b1 = 3", "  loop = null", "  self = null", "}"}));
 }
 
 TEST_F(ConsoleTest, SettingNotifiesTheTarget) {
