@@ -133,7 +133,11 @@ void Console::drainOutput() {
 	if(pending > CAPTURE_SIZE) pending = CAPTURE_SIZE;
 	memcpy(text, captureBuffer, pending);
 	text[pending] = 0;
-	if(pending) fflush(stdout);
+	// When the real output refuses the text it would stay pending and be shown again next step
+	if(pending && fflush(stdout) != 0) {
+		__fpurge(stdout);
+		clearerr(stdout);
+	}
 	memset(captureBuffer, 0, sizeof(captureBuffer));
 	funlockfile(stdout);
 	if(pending) addOutput(text);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdio_ext.h>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -500,6 +502,30 @@ TEST(ConsoleCapture, OtherThreadsOutputArrivesWholeAndInOrder) {
 	}
 	ASSERT_EQ(received.size(), 200u);
 	for(int i = 0; i < 200; ++i) EXPECT_EQ(received[i], "thread " + std::to_string(i));
+}
+
+TEST(ConsoleCapture, RefusedRealOutputIsShownOnce) {
+	Console console(nullptr, Point(100, 100), 8);
+	console.drainOutput();
+	fflush(stdout);
+	const int saved = dup(1);
+	const int full = open("/dev/full", O_WRONLY);
+	ASSERT_GE(full, 0);
+	dup2(full, 1);
+	printf("cannot be written\n");
+	console.drainOutput();
+	console.drainOutput();
+	printf("next\n");
+	console.drainOutput();
+	fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	close(full);
+	clearerr(stdout);
+	const Console::StringRing& out = console.getOutput();
+	EXPECT_STREQ(out.get(0).c_str(), "next");
+	EXPECT_STREQ(out.get(1).c_str(), "cannot be written");
+	EXPECT_STREQ(out.get(2).c_str(), "Buffer initialised");
 }
 
 TEST(ConsoleCapture, DestructionRestoresUnbufferedOutput) {
