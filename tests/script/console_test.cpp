@@ -451,7 +451,9 @@ TEST(ConsoleRing, AddOutputSplitsLinesAndTheRingKeepsTheNewest) {
 	EXPECT_STREQ(out.get(1000).c_str(), "");
 
 	for(int i = 0; i < 40; ++i) printf("line %d\n", i);
-	console.update(false, 0, 0);
+	// Without a game there is no input: the step only drains and slides
+	console.update();
+	EXPECT_FALSE(console.isVisible());
 	EXPECT_EQ(out.size(), 32u);
 	for(unsigned i = 0; i < 32; ++i) EXPECT_EQ(std::string(out.get(i).c_str()), "line " + std::to_string(39 - i));
 	EXPECT_STREQ(out.get(32).c_str(), "");
