@@ -116,8 +116,7 @@ void Label::updateAutosize() {
 	const Point t = m_skin->getFont()->measure(applyBreaks(text, m_breaks).c_str(), size);
 	const Point o = m_skin->getStateCount() > 0 ? m_skin->getState(0).m_offset : Point();
 	const Point old = m_rect.size();
-	Widget::setSize(t.x + 2 * o.x, t.y + 2 * o.y);
-	if(m_wordWrap) updateWrap();
+	setSize(t.x + 2 * o.x, t.y + 2 * o.y);
 	const int align = m_align ? m_align : m_skin->getAlign();
 	Point p = getPosition();
 	const int dw = m_rect.w - old.x, dh = m_rect.h - old.y;

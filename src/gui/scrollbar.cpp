@@ -1,5 +1,6 @@
 #include "src/gui/scrollbar.h"
 #include "src/gui/button.h"
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@ namespace gui {
 
 namespace {
 	int along(const Point& p, int axis) { return axis ? p.y : p.x; }
+	// Steps and wheel turns are summed wide so that a large step cannot wrap around
+	int saturate(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 } // namespace
 
 Scrollbar::Scrollbar(const Rect& rect, Skin* skin, int min, int max)
@@ -59,7 +62,7 @@ void Scrollbar::onMouseButton(const Point& p, int pressed, int released) {
 }
 
 bool Scrollbar::onMouseWheel(int delta) {
-	setValue(m_value - delta * m_step);
+	setValue(saturate(m_value - (long long)delta * m_step));
 	return true;
 }
 
@@ -113,16 +116,16 @@ void Scrollbar::placeBlock() {
 		m_block->setPosition(0, 0);
 		return;
 	}
-	const int offset = (int)((long long)(m_value - m_min) * getTrackLength() / (m_max - m_min));
+	const int offset = (int)(((long long)m_value - m_min) * getTrackLength() / ((long long)m_max - m_min));
 	if(m_axis)
 		m_block->setPosition(0, offset);
 	else
 		m_block->setPosition(offset, 0);
 }
 
-void Scrollbar::onUpPressed(Widget*, const Point&, int) { setValue(m_value - m_step); }
+void Scrollbar::onUpPressed(Widget*, const Point&, int) { setValue(saturate((long long)m_value - m_step)); }
 
-void Scrollbar::onDownPressed(Widget*, const Point&, int) { setValue(m_value + m_step); }
+void Scrollbar::onDownPressed(Widget*, const Point&, int) { setValue(saturate((long long)m_value + m_step)); }
 
 void Scrollbar::onBlockPressed(Widget*, const Point& p, int) {
 	if(m_min < m_max) m_dragAnchor = p;
@@ -136,7 +139,7 @@ void Scrollbar::onBlockDragged(Widget* block, const Point& p, int buttons) {
 	const int track = getTrackLength();
 	if(track == 0) return;
 	const Point at = block->getPosition() + (p - m_dragAnchor);
-	setValue((int)((long long)along(at, m_axis) * (m_max - m_min) / track + m_min));
+	setValue(saturate((long long)along(at, m_axis) * ((long long)m_max - m_min) / track + m_min));
 }
 
 } // namespace gui

@@ -1,6 +1,7 @@
 #include "src/gui/spinbox.h"
 #include "src/gui/button.h"
 #include "src/gui/textbox.h"
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 namespace gui {
 
 namespace {
+	int saturate(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 	// Keeps digits, a '-' in the first position and (with allowPoint) the first '.'; true when
 	// nothing had to go
 	bool filterNumber(const char* text, bool allowPoint, std::string& out) {
@@ -76,18 +78,18 @@ void Spinbox::commitText(Widget*) {
 	char* end;
 	const long v = strtol(text, &end, 10);
 	m_edited = false;
-	if(end != text) setValue(v > m_max ? m_max : (v < m_min ? m_min : (int)v));
+	if(end != text) setValue(saturate(v));
 }
 
 void Spinbox::onSubmit(Textbox* box) { commitText(box); }
 
 void Spinbox::onWheel(Widget* w, int delta) {
 	commitText(w);
-	setValue(m_value + delta);
+	setValue(saturate((long long)m_value + delta));
 }
 
-void Spinbox::onIncrement(Button*) { setValue(m_value + 1); }
-void Spinbox::onDecrement(Button*) { setValue(m_value - 1); }
+void Spinbox::onIncrement(Button*) { setValue(saturate((long long)m_value + 1)); }
+void Spinbox::onDecrement(Button*) { setValue(saturate((long long)m_value - 1)); }
 
 SpinboxFloat::SpinboxFloat(const Rect& rect, Skin* skin)
     : Widget(rect, skin), m_text(nullptr), m_value(0), m_min(-100000000.0f), m_max(100000000.0f), m_step(1),

@@ -5,6 +5,7 @@
 #include "src/gui/root.h"
 #include "src/gui/scrollbar.h"
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -101,6 +102,18 @@ TEST(GuiScrollbar, StepButtonsAndWheelMoveByTheStep) {
 	EXPECT_EQ(40, b.bar->getValue());
 	EXPECT_TRUE(b.bar->onMouseWheel(-100));
 	EXPECT_EQ(100, b.bar->getValue());
+
+	// The widest range and step: stepping saturates instead of wrapping around
+	b.bar->setRange(INT_MIN, INT_MAX, INT_MAX);
+	b.bar->onMouseWheel(-3);
+	EXPECT_EQ(INT_MAX, b.bar->getValue());
+	EXPECT_EQ(84, b.block->getPosition().y);
+	b.press(Point(60, 55));
+	b.press(Point(60, 55));
+	EXPECT_EQ(-INT_MAX, b.bar->getValue());
+	b.bar->onMouseWheel(5);
+	EXPECT_EQ(INT_MIN, b.bar->getValue());
+	EXPECT_EQ(0, b.block->getPosition().y);
 }
 
 TEST(GuiScrollbar, BlockSizeHasAFloorOf16UnlessTheTrackIsShorter) {

@@ -69,6 +69,7 @@ TEST(GuiSpinbox, TypingIsFilteredAndCommittedOnSubmit) {
 	    {"4-2", "42", 42, "42", {42}},
 	    {"1.5", "15", 15, "15", {15}},
 	    {"0", "0", 0, "0", {}},
+	    {"99999999999999999999", "99999999999999999999", 100, "100", {100}}, // too big for any integer
 	};
 	for(const Case& c : cases) {
 		Fixture<gui::Spinbox, int> f;
