@@ -49,6 +49,19 @@ void ProgressBar::setValue(float value) {
 	else
 		size.x = len;
 	m_progress->setSize(size);
+
+	// A part anchored only to the far side (or only to the centre) shrinks towards that side
+	const unsigned char anchor = m_progress->getAnchor();
+	const int side = (m_axis ? anchor >> 4 : anchor) & 0x07;
+	if(side != 2 && side != 4) return;
+	const int full = along(m_progress->getParent()->getSize(), m_axis);
+	const int start = side == 4 ? full - m_trailing - len : m_leading + (room - len) / 2;
+	Point p = m_progress->getPosition();
+	if(m_axis)
+		p.y = start;
+	else
+		p.x = start;
+	m_progress->setPosition(p);
 }
 
 void ProgressBar::setRange(float min, float max) {

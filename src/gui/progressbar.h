@@ -1,6 +1,8 @@
 // ProgressBar: a float in a min..max range shown as the length of its "_progress" part. The
 // part as laid out in the definition stands for the full range; values outside the range are
-// not clamped, so the part may grow past its parent.
+// not clamped, so the part may grow past its parent. A part anchored only to the far side
+// (right, or bottom when vertical) shrinks towards that side, one anchored only to the centre
+// stays centred; any other part keeps its position.
 #pragma once
 
 #include "src/gui/widget.h"

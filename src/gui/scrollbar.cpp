@@ -39,7 +39,7 @@ void Scrollbar::initialise(Root*, const PropertyMap& properties) {
 	if(const char* v = properties.get("min", nullptr)) m_min = atoi(v);
 	if(const char* v = properties.get("max", nullptr)) m_max = atoi(v);
 	if(m_max < m_min) m_max = m_min;
-	m_block = getTemplatePart<Button>("_scrollBlock");
+	m_block = findTemplatePart("_scrollBlock");
 	// Start one off the wanted value so that the clamped value is always applied
 	const int value = atoi(properties.get("value", "0"));
 	m_value = value - 1;
@@ -47,9 +47,9 @@ void Scrollbar::initialise(Root*, const PropertyMap& properties) {
 	if(const char* v = properties.get("orientation", nullptr)) {
 		if(strcmp(v, "horizontal") == 0) m_axis = 0;
 	}
-	if(Button* up = getTemplatePart<Button>("_scrollUp")) up->eventMouseDown.bind(this, &Scrollbar::onUpPressed);
-	if(Button* down = getTemplatePart<Button>("_scrollDown"))
-		down->eventMouseDown.bind(this, &Scrollbar::onDownPressed);
+	// Any widget serves as a step button or block: only its mouse events are used
+	if(Widget* up = findTemplatePart("_scrollUp")) up->eventMouseDown.bind(this, &Scrollbar::onUpPressed);
+	if(Widget* down = findTemplatePart("_scrollDown")) down->eventMouseDown.bind(this, &Scrollbar::onDownPressed);
 	if(m_block) {
 		m_block->eventMouseDown.bind(this, &Scrollbar::onBlockPressed);
 		m_block->eventMouseMove.bind(this, &Scrollbar::onBlockDragged);

@@ -231,6 +231,32 @@ TEST(GuiProgressBar, PartLengthFollowsTheValueUnclamped) {
 	}
 }
 
+TEST(GuiProgressBar, FarSideAndCentreAnchoredPartsShrinkTowardsTheirAnchor) {
+	// Part from 10 to 210 in a 220 bar: margins 10 and 10, 200 pixels of room
+	struct Case {
+		const char* anchor;
+		int axis;
+		float value;
+		Point position;
+	} cases[] = {
+	    {"lt", 0, 0.25f, Point(10, 10)}, {"r", 0, 0.25f, Point(160, 10)}, {"c", 0, 0.25f, Point(85, 10)},
+	    {"lr", 0, 0.25f, Point(10, 10)}, {"b", 1, 0.25f, Point(10, 160)}, {"m", 1, 0.5f, Point(10, 60)},
+	    {"r", 1, 0.25f, Point(10, 10)},  {"r", 0, 1.5f, Point(-90, 10)},
+	};
+	for(const Case& c : cases) {
+		ProgressBar* bar = new ProgressBar(Rect(0, 0, 220, 220), nullptr, c.axis);
+		Widget* progress = part(new Widget(Rect(0, 0, 200, 200), nullptr), "_progress");
+		progress->setAnchor(c.anchor);
+		bar->add(progress, 10, 10);
+		gui::PropertyMap props;
+		if(c.axis) props["orientation"] = "vertical";
+		bar->initialise(nullptr, props);
+		bar->setValue(c.value);
+		EXPECT_EQ(c.position, progress->getPosition()) << c.anchor << " axis " << c.axis << " " << c.value;
+		delete bar;
+	}
+}
+
 TEST(GuiProgressBar, PropertiesRangeResizeAndColour) {
 	gui::PropertyMap props;
 	props["min"] = "10";
