@@ -1,5 +1,9 @@
 #include "src/gui/any.h"
+#include "src/gui/button.h"
+#include "src/gui/icon.h"
+#include "src/gui/label.h"
 #include "src/gui/string.h"
+#include "src/gui/textbox.h"
 
 #include <cstdio>
 
@@ -24,6 +28,29 @@ const char* anyToString(const Any& value) {
 		return buffer;
 	}
 	return "??";
+}
+
+void setWidgetValue(Widget* widget, const Any& value) {
+	if(!widget) return;
+	// Exact type: a checkbox shows a bool, where other buttons show text
+	if(widget->getType() == Checkbox::staticType()) {
+		widget->setSelected(value.getValue<bool>(false));
+		return;
+	}
+	const char* text = value.getValue<const char*>(nullptr);
+	if(!text) {
+		if(const String* s = value.cast<String>()) text = *s;
+	}
+	if(Label* label = Widget::cast<Label>(widget))
+		label->setCaption(text);
+	else if(Textbox* box = Widget::cast<Textbox>(widget))
+		box->setText(text);
+	else if(Icon* icon = Widget::cast<Icon>(widget)) {
+		if(text)
+			icon->setIcon(text);
+		else
+			icon->setIcon(value.getValue<int>(-1));
+	}
 }
 
 } // namespace gui

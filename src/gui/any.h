@@ -68,6 +68,13 @@ private:
 // buffer that the next call overwrites), "??" for anything else.
 const char* anyToString(const Any& value);
 
+class Widget;
+// Shows a value in a widget: a bool checks a checkbox; text (a const char* or a non-empty
+// gui::String; otherwise empty text) becomes a label's or button's caption or a text box's
+// text; an icon takes text as an icon name, else the held int as an index (-1 when none).
+// Other widgets, and a null widget, are left alone.
+void setWidgetValue(Widget* widget, const Any& value);
+
 namespace detail {
 	template <typename T, typename = void> struct HasEquality : std::false_type {};
 	template <typename T>
