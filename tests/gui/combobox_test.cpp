@@ -164,4 +164,48 @@ TEST_F(ComboboxTest, DestroyedWhileOpenLeavesNothingDangling) {
 	open->showList();
 }
 
+TEST_F(ComboboxTest, TextBoxFaceEditsClearTheSelection) {
+	Combobox* combo = new Combobox(Rect(10, 10, 100, 20), &skin);
+	gui::Textbox* text = new gui::Textbox(Rect(0, 0, 100, 20), &skin);
+	text->setName("_text");
+	list = new Listbox(Rect(0, 20, 100, 100), &skin);
+	list->setName("_list");
+	list->initialise(&root, gui::PropertyMap());
+	for(Widget* p : {(Widget*)text, (Widget*)list}) {
+		p->setTemplatePart();
+		combo->add(p);
+	}
+	root.getRootWidget()->add(combo);
+	gui::PropertyMap props;
+	props["text"] = "start";
+	props["count"] = "1";
+	props["0"] = "zero";
+	props["1"] = "one";
+	combo->initialise(&root, props);
+	EXPECT_STREQ(combo->getText(), "start");
+	ASSERT_EQ(combo->getItemCount(), 2u);
+
+	std::string events;
+	combo->eventChanged.bind([&](Combobox*, const char* t) { events += std::string("changed ") + t + ";"; });
+	combo->eventSubmit.bind([&](Combobox*) { events += "submit;"; });
+	combo->selectItem(1);
+	EXPECT_STREQ(text->getText(), "one");
+	combo->showList();
+	text->eventChanged(text, "typed");
+	text->eventSubmit(text);
+	EXPECT_EQ(events, "changed typed;submit;");
+	EXPECT_EQ(combo->getSelectionCount(), 0u);
+	EXPECT_FALSE(combo->isListVisible());
+
+	// Focus going to the list keeps it open; going anywhere else closes it
+	combo->setFocus();
+	combo->showList();
+	list->setFocus();
+	EXPECT_TRUE(combo->isListVisible());
+	Widget* elsewhere = new Widget(Rect(200, 0, 10, 10), &skin);
+	root.getRootWidget()->add(elsewhere);
+	elsewhere->setFocus();
+	EXPECT_FALSE(combo->isListVisible());
+}
+
 } // namespace
