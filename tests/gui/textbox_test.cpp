@@ -3,6 +3,7 @@
 #include "src/gui/textbox.h"
 
 #include "src/gui/font.h"
+#include "src/gui/root.h"
 #include "src/gui/skin.h"
 #include "base/src/input.h"
 #include "tests/gui/log_capture.h"
@@ -281,4 +282,61 @@ TEST(Textbox, SetTextAndProperties) {
 	EXPECT_EQ(10, box.getCaretRect().x);
 	EXPECT_EQ(56, box.getCapacity()); // the buffer never shrinks
 	EXPECT_EQ(0, counts.changed);
+}
+
+TEST(Textbox, ThroughTheRoot) {
+	FixedFont f;
+	gui::Root root(400, 300);
+	Textbox* box = new Textbox(Rect(10, 20, 100, 12), &f.skin);
+	root.getRootWidget()->add(box);
+	box->setText("abcdefghij");
+	Counts counts;
+	watch(*box, counts);
+	int keys = 0;
+	box->eventKey.bind([&keys](gui::Widget*, int, unsigned short, int) { ++keys; });
+
+	// Press at index 5 takes the focus; dragging to index 2 selects back to the press
+	root.mouseEvent(Point(30, 25), 0, 0);
+	root.mouseEvent(Point(30, 25), 1, 0);
+	EXPECT_TRUE(box->hasFocus());
+	root.mouseEvent(Point(18, 25), 1, 0);
+	root.mouseEvent(Point(18, 25), 0, 0);
+	EXPECT_EQ(2, box->getCaret());
+	EXPECT_EQ(3, box->getSelectionLength());
+
+	const struct {
+		int modifiers, key;
+		unsigned short character;
+		const char* text;
+		int caret, selection;
+	} steps[] = {
+	    {2, KEY_END, 0, "abcdefghij", 10, -5}, // shift keeps the far end of the selection
+	    {2, KEY_Z, 'Z', "abcdeZ", 6, 0},       // shifted characters are typed
+	    {1, KEY_Q, 'q', "abcdeZ", 6, 0},       // with modifier 1 they are not
+	    {0, KEY_HOME, 0, "abcdeZ", 0, 0},
+	};
+	for(const auto& s : steps) {
+		root.setModifiers(s.modifiers);
+		root.keyEvent(s.key, s.character);
+		EXPECT_STREQ(s.text, box->getText()) << s.key;
+		EXPECT_EQ(s.caret, box->getCaret()) << s.key;
+		EXPECT_EQ(s.selection, box->getSelectionLength()) << s.key;
+	}
+	EXPECT_EQ(4, keys);
+	EXPECT_EQ(1, counts.changed);
+}
+
+TEST(Textbox, DraggingPastTheRightEdgeScrollsTheSelectionEndIntoView) {
+	FixedFont f;
+	Textbox box(Rect(10, 20, 40, 12), &f.skin);
+	box.setText("abcdefghijklmnopqrst");
+	box.onKey(KEY_HOME, 0, 0);
+	box.onMouseButton(Point(10, 25), 1, 0);
+	box.onMouseMove(Point(10, 25), Point(49, 25), 1);
+	EXPECT_EQ(10, box.getCaret());
+	EXPECT_EQ(-10, box.getSelectionLength());
+	EXPECT_EQ(1, box.getScroll());
+	EXPECT_EQ(9, box.getCaretRect().x);
+	EXPECT_EQ(40, box.getCaretRect().w);
+	EXPECT_STREQ("abcdefghij", box.getSelectedText());
 }
