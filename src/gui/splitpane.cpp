@@ -35,6 +35,14 @@ void SplitPane::initialise(Root* root, const PropertyMap& properties) {
 	}
 	hookSash(m_sash);
 	const int n = getPaneCount();
+	// The definition reader adds nested panes before initialise, so a pane defined with more
+	// than two panes gets the sashes it needs here rather than never
+	while(getTemplatePartCount() < n - 1) {
+		Widget* sash = m_sash->clone();
+		sash->setTemplatePart();
+		hookSash(sash);
+		Widget::add(sash, 0);
+	}
 	m_sash->setVisible(n > 1);
 	for(int i = 0; i + 1 < n && i < getTemplatePartCount(); ++i) {
 		const Widget* pane = getChild(i);

@@ -160,3 +160,17 @@ TEST(SplitPane, MakesASashWhenTheTemplateHasNone) {
 	EXPECT_EQ(split.getChild(1)->getPosition(), Point(0, 51));
 	EXPECT_EQ(split.getChild(1)->getSize(), Point(100, 50));
 }
+
+TEST(SplitPane, PanesDefinedBeforeInitialiseGetTheirSashes) {
+	SplitPane* split = makePane(0, 316, {100, 100, 92}, nullptr);
+	ASSERT_EQ(split->getTemplatePartCount(), 2);
+	const int sashes[] = {100, 208};
+	for(int i = 0; i < 2; ++i) {
+		EXPECT_TRUE(split->getTemplatePart(i)->isVisible());
+		EXPECT_EQ(split->getTemplatePart(i)->getPosition().x, sashes[i]);
+		EXPECT_TRUE(split->getTemplatePart(i)->eventMouseMove);
+	}
+	EXPECT_EQ(split->getChild(2)->getPosition().x, 216);
+	EXPECT_EQ(split->getChild(2)->getSize().x, 100);
+	delete split;
+}
