@@ -7,6 +7,7 @@
 #include "src/gui/root.h"
 #include "src/gui/skin.h"
 #include "src/gui/textbox.h"
+#include "tests/gui/log_capture.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -206,6 +207,34 @@ TEST_F(ComboboxTest, TextBoxFaceEditsClearTheSelection) {
 	root.getRootWidget()->add(elsewhere);
 	elsewhere->setFocus();
 	EXPECT_FALSE(combo->isListVisible());
+}
+
+TEST_F(ComboboxTest, BuiltFromADefinition) {
+	testing_gui::startLogCapture();
+	root.loadString("<gui><skin name='s'><state name='normal' coord='0 0 4 4'/></skin>"
+	                "<iconlist name='icons'><icon name='a' rect='0 0 4 4'/><icon name='b' rect='4 0 4 4'/></iconlist>"
+	                "<template name='combo' class='Combobox' skin='s' rect='0 0 100 20'>"
+	                "<widget name='_text' class='Label' skin='s' rect='0 0 80 20'/>"
+	                "<widget name='_icon' class='Icon' skin='s' rect='80 0 20 20'/>"
+	                "<widget name='_list' class='Listbox' skin='s' rect='0 20 100 60'>"
+	                "<widget name='_text' class='Label' skin='s' rect='0 0 100 16'/></widget>"
+	                "</template>"
+	                "<widget name='pick' template='combo' rect='10 10 100 20' iconlist='icons'>"
+	                "<item>low</item><item>high</item></widget></gui>");
+	EXPECT_EQ(testing_gui::endLogCapture(), "Loading gui\n");
+	Combobox* combo = root.getWidget<Combobox>("pick");
+	ASSERT_NE(combo, nullptr);
+	ASSERT_EQ(combo->getItemCount(), 2u);
+	EXPECT_STREQ(combo->getItemName(1), "high");
+	EXPECT_EQ(combo->getIconList(), root.getIconList("icons"));
+	Listbox* drop = combo->getList();
+	ASSERT_NE(drop, nullptr);
+	EXPECT_EQ(drop->getRowHeight(), 16);
+	EXPECT_FALSE(drop->isVisible());
+	combo->showList();
+	EXPECT_EQ(drop->getSize().y, 32);
+	drop->onMouseButton(Point(20, 50), 1, 0); // second row: 30 + 16 .. 30 + 32
+	EXPECT_STREQ(combo->getText(), "high");
 }
 
 } // namespace
