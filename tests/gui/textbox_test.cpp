@@ -3,12 +3,17 @@
 #include "src/gui/textbox.h"
 
 #include "src/gui/font.h"
+#include "src/gui/renderer.h"
 #include "src/gui/root.h"
 #include "src/gui/skin.h"
 #include "base/src/input.h"
 #include "tests/gui/log_capture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include <memory>
 #include <string>
@@ -339,4 +344,109 @@ TEST(Textbox, DraggingPastTheRightEdgeScrollsTheSelectionEndIntoView) {
 	EXPECT_EQ(9, box.getCaretRect().x);
 	EXPECT_EQ(40, box.getCaretRect().w);
 	EXPECT_STREQ("abcdefghij", box.getSelectedText());
+}
+
+namespace {
+// Records what a box draws; text advances the pen 4 pixels a character like the fixed font
+class Recorder : public gui::Renderer {
+public:
+	std::vector<std::string> calls;
+	static std::string str(const Rect& r) {
+		return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
+	}
+	void drawSkin(const gui::Skin*, const Rect& r, unsigned, int, const char*) override {
+		calls.push_back("skin " + str(r));
+	}
+	Point drawText(const Point& p, const char* text, const gui::Skin*, int) override {
+		calls.push_back("text " + std::to_string(p.x) + "," + std::to_string(p.y) + " " + text);
+		return Point(p.x + 4 * (int)strlen(text), p.y);
+	}
+	void drawRect(const Rect& r, unsigned colour) override {
+		char c[16];
+		snprintf(c, sizeof(c), "%08x", colour);
+		calls.push_back("rect " + str(r) + " " + c);
+	}
+	void pushClip(const Rect& r) override { calls.push_back("clip " + str(r)); }
+	void popClip() override { calls.push_back("pop"); }
+};
+
+// Waits for the caret's blink bit of the processor clock to become on or off
+void waitForBlink(bool on) {
+	while(((clock() & 0x1000) != 0) == on) {
+	}
+	while(((clock() & 0x1000) != 0) != on) {
+	}
+}
+} // namespace
+
+TEST(Textbox, Drawing) {
+	FixedFont f;
+	Recorder* recorder = new Recorder;
+	gui::Root root(400, 300, recorder);
+	Textbox* box = new Textbox(Rect(10, 20, 40, 12), &f.skin);
+	root.getRootWidget()->add(box);
+	box->setText("abcdefghijklmnopqrst");
+
+	const struct {
+		const char* what;
+		int caret, selection;
+		bool focus, blinkOn;
+		std::vector<std::string> calls;
+	} cases[] = {
+	    {"selection in three runs",
+	     1,
+	     2,
+	     false,
+	     false,
+	     {"skin 10,20,40,12", "clip 10,20,40,12", "rect 14,20,8,6 80ffff00", "text 10,20 a", "text 14,20 bc",
+	      "text 22,20 defghijklmnopqrst", "pop"}},
+	    {"selection from the start",
+	     0,
+	     3,
+	     false,
+	     false,
+	     {"skin 10,20,40,12", "clip 10,20,40,12", "rect 10,20,12,6 80ffff00", "text 10,20 abc",
+	      "text 22,20 defghijklmnopqrst", "pop"}},
+	    {"no focus, no caret",
+	     3,
+	     0,
+	     false,
+	     true,
+	     {"skin 10,20,40,12", "clip 10,20,40,12", "text 10,20 abcdefghijklmnopqrst", "pop"}},
+	    {"caret blinking on",
+	     3,
+	     0,
+	     true,
+	     true,
+	     {"skin 10,20,40,12", "clip 10,20,40,12", "text 10,20 abcdefghijklmnopqrst", "rect 22,20,1,6 80ffff00", "pop"}},
+	    {"caret blinking off",
+	     3,
+	     0,
+	     true,
+	     false,
+	     {"skin 10,20,40,12", "clip 10,20,40,12", "text 10,20 abcdefghijklmnopqrst", "pop"}},
+	    {"scrolled to the end",
+	     20,
+	     0,
+	     true,
+	     true,
+	     {"skin 10,20,40,12", "clip 10,20,40,12", "text -31,20 abcdefghijklmnopqrst", "rect 49,20,1,6 80ffff00",
+	      "pop"}},
+	};
+	for(const auto& c : cases) {
+		box->select(0, 0);
+		box->select(c.caret, c.selection);
+		if(c.focus)
+			box->setFocus();
+		else
+			root.getRootWidget()->setFocus();
+		recorder->calls.clear();
+		waitForBlink(c.blinkOn);
+		box->draw();
+		EXPECT_EQ(c.calls, recorder->calls) << c.what;
+	}
+	box->setVisible(false);
+	recorder->calls.clear();
+	box->draw();
+	EXPECT_TRUE(recorder->calls.empty());
 }
