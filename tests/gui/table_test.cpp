@@ -82,7 +82,9 @@ TEST_F(TableTest, ColumnsKeepTheirLeftEdgesInStep) {
 		Point cell;
 	} hits[] = {{{140, 65}, {2, 2}}, {{200, 0}, {3, 0}}, {{0, 0}, {0, 0}}, {{31, 31}, {0, 0}}, {{32, 32}, {1, 1}}};
 	for(const auto& h : hits) EXPECT_EQ(t->getCellAt(h.p), h.cell) << h.p.x << "," << h.p.y;
-	EXPECT_EQ(t->getCellAt(Point(140, 65), true), Point(2, 2)); // the table sits at the origin
+	t->setPosition(50, 30); // screen points are first made relative to the table
+	EXPECT_EQ(t->getCellAt(Point(190, 95), true), Point(2, 2));
+	EXPECT_EQ(t->getCellAt(Point(190, 95), false), Point(3, 2));
 
 	// Header items stand at their column's left edge with the caption
 	const gui::Label* third = Widget::cast<gui::Label>(t->findTemplatePart("_header")->getTemplatePart(2));
