@@ -1,7 +1,10 @@
 #include "src/gui/treeview.h"
 #include "src/gui/button.h"
 #include "src/gui/registry.h"
+#include "src/gui/renderer.h"
+#include "src/gui/root.h"
 #include "src/gui/scrollbar.h"
+#include "tests/gui/log_capture.h"
 #include <gtest/gtest.h>
 #include <string>
 
@@ -291,4 +294,78 @@ TEST(TreeView, EmptyViewWithHiddenRootHasNoRows) {
 	view->getRoot()->clearChildren();
 	EXPECT_EQ(rowTexts(view), "root");
 	delete view;
+}
+
+namespace {
+
+// Writes down the drawing a tree view asks for instead of drawing it
+class RecordingRenderer : public gui::Renderer {
+public:
+	std::vector<std::string> calls;
+	void drawRect(const Rect& r, unsigned colour) override {
+		calls.push_back("rect " + text(r) + " " + std::to_string(colour));
+	}
+	void drawSkin(const gui::Skin*, const Rect& r, unsigned, int state, const char*) override {
+		calls.push_back("skin " + text(r) + " " + std::to_string(state));
+	}
+	Point drawText(const Point& p, const char* t, const gui::Skin*, int state) override {
+		calls.push_back("text " + std::to_string(p.x) + "," + std::to_string(p.y) + " " + t + " " +
+		                std::to_string(state));
+		return p;
+	}
+	void pushClip(const Rect& r) override { calls.push_back("clip " + text(r)); }
+	void popClip() override { calls.push_back("unclip"); }
+
+private:
+	static std::string text(const Rect& r) {
+		return std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.w) + "," + std::to_string(r.h);
+	}
+};
+
+// root > a > a1, root > b, in a view at (10, 20)
+TreeView* drawnView(gui::Root& root, bool prototype) {
+	TreeView* view = new TreeView(Rect(0, 0, 200, 100), nullptr);
+	if(prototype) view->add(part(new Widget(Rect(0, 0, 150, 20), nullptr), "_item"));
+	view->add(part(new Widget(Rect(2, 4, 12, 12), nullptr), "_expand"));
+	view->initialise(&root, gui::PropertyMap());
+	root.getRootWidget()->add(view, 10, 20);
+	TreeNode* a = view->getRoot()->addChild("a");
+	a->addChild("a1");
+	view->getRoot()->addChild("b")->select();
+	view->expandAll();
+	return view;
+}
+
+} // namespace
+
+TEST(TreeView, DrawsLinesStampsAndTexts) {
+	RecordingRenderer* recorder = new RecordingRenderer;
+	gui::Root root(400, 300, recorder);
+	TreeView* view = drawnView(root, true);
+	view->draw();
+	// Rows 20 high from y 20; the connector starts at the stamp's centre (8, 10)
+	const std::vector<std::string> withItems = {
+	    "clip 10,20,200,100",      "rect 18,30,12,1 8421504",
+	    "rect 38,50,12,1 8421504", "rect 58,70,12,1 8421504",
+	    "rect 58,60,1,10 8421504", "rect 38,90,12,1 8421504",
+	    "rect 38,40,1,50 8421504", "skin 12,24,12,12 4",
+	    "skin 32,44,12,12 4",      "unclip",
+	};
+	ASSERT_GE(recorder->calls.size(), withItems.size());
+	EXPECT_EQ(std::vector<std::string>(recorder->calls.begin(), recorder->calls.begin() + withItems.size()), withItems);
+
+	// Without an item template the view prints the texts itself, selected rows in state 4
+	gui::Root plain(400, 300, recorder = new RecordingRenderer);
+	testing_gui::startLogCapture();
+	TreeView* printed = drawnView(plain, false);
+	testing_gui::endLogCapture();
+	ASSERT_EQ(printed->getRowHeight(), 16);
+	printed->draw();
+	std::vector<std::string> texts;
+	for(const std::string& call : recorder->calls) {
+		if(call.compare(0, 5, "text ") == 0) texts.push_back(call);
+	}
+	const std::vector<std::string> expected = {"text 30,20 root 0", "text 50,36 a 0", "text 70,52 a1 0",
+	                                           "text 50,68 b 4"};
+	EXPECT_EQ(texts, expected);
 }
