@@ -5,7 +5,9 @@
 #include "src/gui/button.h"
 #include "src/gui/font.h"
 #include "src/gui/registry.h"
+#include "src/gui/root.h"
 #include "src/gui/skin.h"
+#include "tests/gui/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -235,4 +237,35 @@ TEST(TabbedPane, WithoutStripOrContainer) {
 	EXPECT_EQ(Point(200, 100), own.pane.getPage(2)->getSize());
 	own.pane.removePage(1, true);
 	EXPECT_EQ(2, own.pane.getPageCount());
+}
+
+TEST(TabbedPane, FromTheDefinitionFile) {
+	gui::registerWidget<Widget>();
+	gui::registerWidget<Button>();
+	gui::registerWidget<TabbedPane>();
+	gui::Root root(400, 300);
+	testing_gui::startLogCapture();
+	root.loadString("<gui><skin name='default'><state name='normal' coord='0 0 4 4'/></skin>"
+	                "<template name='tabs' class='TabbedPane' rect='0 0 200 100'>"
+	                "<widget name='_tabstrip' rect='0 0 200 20'><widget name='_tab' class='Button' rect='4 2 30 16'/>"
+	                "</widget><widget name='_client' rect='0 20 200 80'/></template>"
+	                "<widget name='pages' template='tabs' tab='2'><widget name='own' rect='0 0 5 5'/></widget></gui>");
+	testing_gui::endLogCapture();
+	TabbedPane* pane = root.getWidget<TabbedPane>("pages");
+	ASSERT_NE(nullptr, pane);
+	EXPECT_EQ(2, pane->getCurrentTab());
+	Widget* tab = pane->findTemplatePart("_tab");
+	ASSERT_NE(nullptr, tab);
+	EXPECT_FALSE(tab->isVisible());
+	// The copy of the template already knows its pages, so nested widgets become pages
+	EXPECT_EQ(1, pane->getPageCount());
+	EXPECT_EQ(root.getWidget<Widget>("own"), pane->getPage("own"));
+	for(const char* name : {"a", "b", "c"}) pane->addPage(name);
+	EXPECT_EQ("1010", visiblePages(*pane)); // initialise showed and hid nothing
+	EXPECT_EQ("1010", selectedTabs(*pane));
+	EXPECT_EQ(4, pane->getTab(0)->getPosition().x);
+	EXPECT_EQ(34, pane->getTab(1)->getPosition().x); // no font in the skin: the template's width
+	pane->selectTab("c");
+	EXPECT_EQ("1001", visiblePages(*pane));
+	EXPECT_EQ(root.getWidget<Widget>("b"), pane->getPage(2));
 }
