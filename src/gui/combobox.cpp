@@ -14,7 +14,13 @@ Combobox::~Combobox() {
 	// An open drop-down belongs to the root widget, which may itself be tearing down its
 	// children right now; taking the list out of it here would disturb that walk. So the list
 	// stays there, hidden, keeping its own share of the items, and goes with the root widget.
-	if(m_list && isListVisible() && m_list->getParent() != this) m_list->setVisible(false);
+	if(m_list && m_list->getParent() != this) {
+		m_list->setVisible(false);
+		// It outlives this combo box, so it must not call back into it
+		m_list->eventSelected.unbind();
+		m_list->eventMouseUp.unbind();
+		m_list->eventLostFocus.unbind();
+	}
 }
 
 void Combobox::initialise(Root* root, const PropertyMap& properties) {

@@ -154,8 +154,16 @@ TEST_F(ComboboxTest, DestroyedWhileOpenLeavesNothingDangling) {
 	Combobox* combo = make(10);
 	fill(combo, 2);
 	combo->showList();
+	list->setFocus();
 	combo->removeFromParent();
 	delete combo;
+	// Its handlers are gone with it: focus moving on and presses on the list reach no dead object
+	root.getRootWidget()->setFocus();
+	list->setVisible(true);
+	list->setFocus();
+	list->onMouseButton(Point(20, 35), 1, 0);
+	list->onMouseButton(Point(20, 35), 0, 1);
+	list->setVisible(false);
 	// The list keeps the items it shared and is freed with the root widget
 	EXPECT_FALSE(list->isVisible());
 	EXPECT_EQ(list->getItemCount(), 2u);
