@@ -3,7 +3,9 @@
 #include "src/gui/scrollpane.h"
 
 #include "src/gui/registry.h"
+#include "src/gui/root.h"
 #include "src/gui/scrollbar.h"
+#include "tests/gui/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +201,34 @@ TEST(Scrollpane, ResizeCloneAndPartsLeftOut) {
 	EXPECT_EQ(&bare.pane, bare.pane.getViewport());
 	EXPECT_NE(bare.vbar, bare.content());
 	EXPECT_EQ(str(Point(100, 80)), str(bare.pane.getContentSize()));
+}
+
+TEST(Scrollpane, FromTheDefinitionFile) {
+	gui::registerWidget<Widget>();
+	gui::registerWidget<Scrollbar>();
+	gui::registerWidget<Scrollpane>();
+	gui::Root root(400, 300);
+	testing_gui::startLogCapture();
+	root.loadString("<gui><skin name='default'><state name='normal' coord='0 0 4 4'/></skin>"
+	                "<template name='pane' class='Scrollpane' rect='0 0 100 80'>"
+	                "<widget name='_client' rect='0 0 90 80'/>"
+	                "<widget name='_vscroll' class='Scrollbar' rect='90 0 10 80'/></template>"
+	                "<widget name='list' template='pane' fullsize='0'>"
+	                "<widget name='row' rect='0 0 60 200'/></widget></gui>");
+	testing_gui::endLogCapture();
+	Scrollpane* pane = root.getWidget<Scrollpane>("list");
+	ASSERT_NE(nullptr, pane);
+	EXPECT_FALSE(pane->isFullsize());
+	ASSERT_NE(nullptr, pane->getVerticalScrollbar());
+	EXPECT_EQ(nullptr, pane->getHorizontalScrollbar());
+	EXPECT_EQ(pane->findTemplatePart("_client"), pane->getViewport());
+	Widget* row = root.getWidget<Widget>("row");
+	ASSERT_NE(nullptr, row);
+	EXPECT_EQ(row, pane->getChild(0)); // nested widgets live in the content
+	EXPECT_EQ(str(Point(90, 200)),
+	          str(pane->getContentSize())); // sized by the template copy, before "fullsize" was read
+	EXPECT_EQ(str(Point(0, 120)), str(pane->getVerticalScrollbar()->getRange()));
+	pane->onMouseWheel(-3);
+	EXPECT_EQ(30, pane->getScrollOffset().y);
+	EXPECT_EQ(30, pane->getVerticalScrollbar()->getValue());
 }
