@@ -29,8 +29,10 @@ Window* makeWindow(const Rect& r, const gui::PropertyMap& properties, Parts part
 	Window* w = new Window(r, nullptr);
 	if(parts.caption) w->add(part(new Button(Rect(0, 0, r.w, 10), nullptr), "_caption"), 0, 0);
 	w->add(part(new Button(Rect(0, 0, 10, 10), nullptr), "_close"), r.w - 10, 0);
-	w->add(part(new Widget(Rect(0, 0, 8, 8), nullptr), "_sizebr"), r.w - 8, r.h - 8);
 	if(parts.client) w->add(part(new Widget(Rect(0, 0, r.w, r.h - 10), nullptr), "_client"), 0, 10);
+	Widget* sizer = part(new Widget(Rect(0, 0, 8, 8), nullptr), "_sizebr");
+	sizer->setAnchor("rb");
+	w->add(sizer, r.w - 8, r.h - 8);
 	w->initialise(nullptr, properties);
 	return w;
 }
@@ -278,4 +280,29 @@ TEST_F(Popups, ShowingWithoutARootDoesNothing) {
 	menu->onFocusLost(menu);
 	menu->showBeside(nullptr, 1);
 	EXPECT_FALSE(menu->isVisible());
+}
+
+TEST(Window, DraggedThroughTheRootsMouseInput) {
+	gui::Root root(400, 300);
+	Window* w = makeWindow(Rect(0, 0, 100, 60), gui::PropertyMap());
+	root.getRootWidget()->add(w, 20, 20);
+	root.mouseEvent(Point(25, 23), 0, 0);
+	root.mouseEvent(Point(25, 23), 1, 0);
+	root.mouseEvent(Point(35, 28), 1, 0);
+	EXPECT_EQ(w->getPosition(), Point(30, 25));
+	root.mouseEvent(Point(45, 38), 1, 0);
+	EXPECT_EQ(w->getPosition(), Point(40, 35));
+	root.mouseEvent(Point(45, 38), 0, 0);
+	root.mouseEvent(Point(55, 48), 0, 0);
+	EXPECT_EQ(w->getPosition(), Point(40, 35));
+	// The handle in the bottom-right corner resizes
+	root.mouseEvent(Point(40 + 96, 35 + 56), 0, 0);
+	root.mouseEvent(Point(40 + 96, 35 + 56), 1, 0);
+	root.mouseEvent(Point(40 + 116, 35 + 66), 1, 0);
+	EXPECT_EQ(w->getSize(), Point(120, 70));
+	// The handle followed the corner, so further moves keep adding the pointer's displacement
+	root.mouseEvent(Point(40 + 126, 35 + 76), 1, 0);
+	EXPECT_EQ(w->getSize(), Point(130, 80));
+	EXPECT_EQ(w->getPosition(), Point(40, 35));
+	root.mouseEvent(Point(40 + 126, 35 + 76), 0, 0);
 }
