@@ -97,9 +97,10 @@ void TabbedPane::add(Widget* child, int index) {
 
 Widget* TabbedPane::addPage(const char* name, Widget* page, int index) {
 	if(!m_container) {
-		logPrint("Error: Tabbed pane %s has no page container before initialise\n", getName().c_str());
-		delete page;
-		return nullptr;
+		// Kept as a plain child so the caller's widget is neither lost nor freed under it
+		logPrint("Error: Tabbed pane '%s' has no page container before initialise\n", getName().c_str());
+		if(page) Widget::add(page, -1);
+		return page;
 	}
 	if(index < 0) index = getPageCount();
 	if(index > getPageCount()) index = getPageCount();

@@ -269,3 +269,20 @@ TEST(TabbedPane, FromTheDefinitionFile) {
 	EXPECT_EQ("1001", visiblePages(*pane));
 	EXPECT_EQ(root.getWidget<Widget>("b"), pane->getPage(2));
 }
+
+TEST(TabbedPane, PagesBeforeInitialiseStayPlainChildren) {
+	TabbedPane pane(Rect(0, 0, 100, 100), nullptr);
+	Widget* page = new Widget(Rect(0, 0, 10, 10), nullptr);
+	testing_gui::startLogCapture();
+	EXPECT_EQ(page, pane.addPage("early", page));
+	EXPECT_EQ(nullptr, pane.addPage("none"));
+	EXPECT_EQ("Error: Tabbed pane '' has no page container before initialise\n"
+	          "Error: Tabbed pane '' has no page container before initialise\n",
+	          testing_gui::endLogCapture());
+	EXPECT_EQ(0, pane.getPageCount());
+	EXPECT_EQ(1, pane.getChildCount());
+	EXPECT_EQ(page, pane.getChild(0));
+	pane.selectTab(0);
+	pane.removePage(0);
+	EXPECT_EQ(-1, pane.getCurrentTab());
+}
