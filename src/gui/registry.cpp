@@ -1,4 +1,21 @@
 #include "src/gui/registry.h"
+#include "src/gui/button.h"
+#include "src/gui/collapsepane.h"
+#include "src/gui/combobox.h"
+#include "src/gui/icon.h"
+#include "src/gui/label.h"
+#include "src/gui/layout.h"
+#include "src/gui/listbox.h"
+#include "src/gui/progressbar.h"
+#include "src/gui/scrollbar.h"
+#include "src/gui/scrollpane.h"
+#include "src/gui/spinbox.h"
+#include "src/gui/splitpane.h"
+#include "src/gui/tabbedpane.h"
+#include "src/gui/table.h"
+#include "src/gui/textbox.h"
+#include "src/gui/treeview.h"
+#include "src/gui/window.h"
 
 namespace gui {
 
@@ -13,10 +30,26 @@ int newWidgetTypeId() {
 void registerWidgetClasses() {
 	if(widgetFactories.contains("Widget")) return;
 	registerWidget<Widget>();
-	// The widget kinds register here, in this order, as their classes join the toolkit:
-	// Icon, Image, Label, Button, Checkbox, ProgressBar, Textbox, Spinbox, SpinboxFloat,
-	// Scrollbar, Scrollpane, TabbedPane, Window, Listbox, Combobox, TreeView, Table, SplitPane,
-	// CollapsePane, Popup.
+	registerWidget<Icon>();
+	registerWidget<Image>();
+	registerWidget<Label>();
+	registerWidget<Button>();
+	registerWidget<Checkbox>();
+	registerWidget<ProgressBar>();
+	registerWidget<Textbox>();
+	registerWidget<Spinbox>();
+	registerWidget<SpinboxFloat>();
+	registerWidget<Scrollbar>();
+	registerWidget<Scrollpane>();
+	registerWidget<TabbedPane>();
+	registerWidget<Window>();
+	registerWidget<Listbox>();
+	registerWidget<Combobox>();
+	registerWidget<TreeView>();
+	registerWidget<Table>();
+	registerWidget<SplitPane>();
+	registerWidget<CollapsePane>();
+	registerWidget<Popup>();
 
 	registerWidget<HorizontalLayout>();
 	registerWidget<VerticalLayout>();
