@@ -666,123 +666,53 @@ bool Variable::setType(unsigned code) {
 
 bool Variable::convertFrom(bool value) { return convertFrom((int)value); }
 
-bool Variable::convertFrom(int value) {
+bool Variable::storeScalar(bool b, int i, unsigned u, float f, double d) {
 	if(m_type & READONLY) return false;
 	const bool bound = m_type & BOUND;
 	switch(getType()) {
 		case BOOL:
 			if(bound)
-				*m_value.boundBool = value != 0;
+				*m_value.boundBool = b;
 			else
-				m_value.i = value != 0;
+				m_value.i = b;
 			return true;
 		case INT:
 			if(bound)
-				*m_value.boundInt = value;
+				*m_value.boundInt = i;
 			else
-				m_value.i = value;
+				m_value.i = i;
 			return true;
 		case UINT:
 			if(bound)
-				*m_value.boundUInt = (unsigned)value;
+				*m_value.boundUInt = u;
 			else
-				m_value.u = (unsigned)value;
+				m_value.u = u;
 			return true;
 		case FLOAT:
 			if(bound)
-				*m_value.boundFloat = (float)value;
+				*m_value.boundFloat = f;
 			else
-				m_value.f = (float)value;
+				m_value.f = f;
 			return true;
 		case DOUBLE:
 			if(bound)
-				*m_value.boundDouble = value;
+				*m_value.boundDouble = d;
 			else
-				m_value.d = value;
+				m_value.d = d;
 			return true;
 		default:
 			return false;
 	}
 }
 
-bool Variable::convertFrom(unsigned value) {
-	if(m_type & READONLY) return false;
-	const bool bound = m_type & BOUND;
-	switch(getType()) {
-		case BOOL:
-			if(bound)
-				*m_value.boundBool = value != 0;
-			else
-				m_value.i = value != 0;
-			return true;
-		case INT:
-			if(bound)
-				*m_value.boundInt = (int)value;
-			else
-				m_value.i = (int)value;
-			return true;
-		case UINT:
-			if(bound)
-				*m_value.boundUInt = value;
-			else
-				m_value.u = value;
-			return true;
-		case FLOAT:
-			if(bound)
-				*m_value.boundFloat = (float)value;
-			else
-				m_value.f = (float)value;
-			return true;
-		case DOUBLE:
-			if(bound)
-				*m_value.boundDouble = value;
-			else
-				m_value.d = value;
-			return true;
-		default:
-			return false;
-	}
-}
+bool Variable::convertFrom(int value) { return storeScalar(value != 0, value, (unsigned)value, (float)value, value); }
+
+bool Variable::convertFrom(unsigned value) { return storeScalar(value != 0, (int)value, value, (float)value, value); }
 
 bool Variable::convertFrom(float value) { return convertFrom((double)value); }
 
 bool Variable::convertFrom(double value) {
-	if(m_type & READONLY) return false;
-	const bool bound = m_type & BOUND;
-	switch(getType()) {
-		case BOOL:
-			if(bound)
-				*m_value.boundBool = value != 0;
-			else
-				m_value.i = value != 0;
-			return true;
-		case INT:
-			if(bound)
-				*m_value.boundInt = truncToInt(value);
-			else
-				m_value.i = truncToInt(value);
-			return true;
-		case UINT:
-			if(bound)
-				*m_value.boundUInt = truncToUInt(value);
-			else
-				m_value.u = truncToUInt(value);
-			return true;
-		case FLOAT:
-			if(bound)
-				*m_value.boundFloat = narrowToFloat(value);
-			else
-				m_value.f = narrowToFloat(value);
-			return true;
-		case DOUBLE:
-			if(bound)
-				*m_value.boundDouble = value;
-			else
-				m_value.d = value;
-			return true;
-		default:
-			return false;
-	}
+	return storeScalar(value != 0, truncToInt(value), truncToUInt(value), narrowToFloat(value), value);
 }
 
 bool Variable::setBool(bool value) {

@@ -197,6 +197,10 @@ public:
 	void notifyChanged();
 
 private:
+	// Stores one number, given already converted to each scalar type, as the type this
+	// variable holds (through its binding when bound); false for read-only and non-scalars
+	bool storeScalar(bool b, int i, unsigned u, float f, double d);
+
 	union Value {
 		int i;
 		unsigned u;
