@@ -4,7 +4,7 @@
 #pragma once
 
 #include "audio/system.h"
-#include "tests/audio/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/audio/openal_context.h"
 #include "tests/support/testpaths.h"
 
@@ -47,14 +47,14 @@ protected:
 	// Loads a bank from text and returns what the load logged
 	std::string loadText(const std::string& xml, bool* result = nullptr) {
 		const std::string path = writeBank("bank" + std::to_string(m_banks++) + ".xml", xml);
-		LogCapture log;
+		testing_log::LogCapture log;
 		const bool loaded = system->loadBank(path.c_str());
 		if(result) *result = loaded;
 		return log.text();
 	}
 	// Runs one pass of the audio thread's loop and returns what it logged
 	std::string pass() {
-		LogCapture log;
+		testing_log::LogCapture log;
 		audio::runPass(*system);
 		return log.text();
 	}

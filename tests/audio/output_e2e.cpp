@@ -4,7 +4,7 @@
 // the driver and the output file).
 #include "audio/audio.h"
 #include "base/src/thread.h"
-#include "tests/audio/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +159,7 @@ TEST(AudioNoDevice, GameStaysSilentAndShutsDown) {
 	const char* drivers = getenv("ALSOFT_DRIVERS");
 	if(!drivers || strcmp(drivers, "no_such_driver") != 0) GTEST_SKIP() << "needs a driver list with no driver";
 
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	ASSERT_EQ(audio::initialise(), 0);
 	// Commands sent to a thread that has given up are dropped
 	for(int i = 0; i < 100; ++i) audio::play(0, "beep");
@@ -173,7 +173,7 @@ TEST(AudioNoDevice, GameStaysSilentAndShutsDown) {
 	for(int i = 0; i < 100; ++i) audio::play(0, "beep");
 	EXPECT_EQ(audio::shutdown(), 0);
 	const std::string text = log.text();
-	EXPECT_TRUE(testing_audio::contains(text, "Failed to open audio device\n"));
-	EXPECT_FALSE(testing_audio::contains(text, "Error"));
-	EXPECT_TRUE(testing_audio::contains(text, "Audio systems shut down\n"));
+	EXPECT_TRUE(testing_log::contains(text, "Failed to open audio device\n"));
+	EXPECT_FALSE(testing_log::contains(text, "Error"));
+	EXPECT_TRUE(testing_log::contains(text, "Audio systems shut down\n"));
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-using testing_audio::contains;
+using testing_log::contains;
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
 		ASSERT_NE(object, nullptr);
 	}
 	int play(const char* name, audio::AudioObject* on = nullptr) {
-		testing_audio::LogCapture log;
+		testing_log::LogCapture log;
 		const int result = (on ? on : object)->play(soundId(name));
 		lastLog = log.text();
 		return result;

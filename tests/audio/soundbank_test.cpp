@@ -5,7 +5,7 @@
 
 #include <string>
 
-using testing_audio::contains;
+using testing_log::contains;
 
 namespace {
 
@@ -269,7 +269,7 @@ TEST_F(SoundBankTest, RefusesGroupsThatReachThemselves) {
 TEST_F(SoundBankTest, LoadsUnloadsAndReloads) {
 	bool loaded = true;
 	{
-		testing_audio::LogCapture capture;
+		testing_log::LogCapture capture;
 		EXPECT_FALSE(system->loadBank("tests/data/audio/no_such_bank.xml"));
 		EXPECT_EQ(capture.text(), "");
 	}
@@ -281,7 +281,7 @@ TEST_F(SoundBankTest, LoadsUnloadsAndReloads) {
 	    std::string("<bank><source file='") + WAV + "'/><sound name='one'/><sound name='two'/></bank>";
 	const std::string path = writeBank("reload.xml", xml);
 	{
-		testing_audio::LogCapture capture;
+		testing_log::LogCapture capture;
 		EXPECT_TRUE(system->loadBank(path.c_str()));
 		EXPECT_TRUE(contains(capture.text(), "Loading '" + path + "' as soundbank 0\nCreating sound 'one' as 0\n"));
 	}

@@ -1,5 +1,5 @@
 #include "audio/source.h"
-#include "tests/audio/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/audio/openal_context.h"
 #include "tests/support/testpaths.h"
 
@@ -33,7 +33,7 @@ struct LoadResult {
 
 template <class S> LoadResult loadWith(const std::string& path) {
 	S source;
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	const bool loaded = source.load(path.c_str());
 	LoadResult result{loaded, {}, source.getDuration(), log.text()};
 	if(source.getBuffer()) {
@@ -175,7 +175,7 @@ TEST(SoundSource, ChecksWaveHeaders) {
 
 TEST(SoundSource, StreamIsNotSupported) {
 	audio::WaveSource source;
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	EXPECT_FALSE(source.stream());
 	EXPECT_EQ(log.text(), "Streaming not supported by format\n");
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-using testing_audio::contains;
+using testing_log::contains;
 
 namespace {
 
@@ -24,7 +24,7 @@ class CommandTest : public testing_audio::AudioTest {};
 } // namespace
 
 TEST_F(CommandTest, ObjectIdsReuseFreeSlotsExceptZero) {
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	for(unsigned i = 0; i < 6; ++i) EXPECT_EQ(audio::createObject(), i);
 	audio::destroyObject(3);
 	EXPECT_EQ(system->getObject(3), nullptr);
@@ -143,7 +143,7 @@ TEST_F(CommandTest, QuitFreesEveryBankAndEndsTheLoop) {
 	audio::pushCommand(quit);
 	// Commands behind QUIT in the same pass still run
 	audio::play(5, "beep");
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	EXPECT_FALSE(audio::runPass(*system));
 	EXPECT_TRUE(contains(log.text(), "Error: Object 5 does not exist\n"));
 	EXPECT_FALSE(alIsBuffer(buffer));
@@ -159,7 +159,7 @@ TEST(AudioSystemDown, ObjectsAndCommandsAreRefused) {
 	audio::play(0, "beep");
 	audio::setObjectVariable(0, "surface", "dirt");
 	ASSERT_TRUE(audio::createSystem());
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	audio::runPass(*audio::getSystem());
 	EXPECT_EQ(log.text(), "");
 	audio::destroySystem();
@@ -172,7 +172,7 @@ TEST(AudioThread, RunsQueuedCommandsAndShutsDown) {
 	fputs(BANK, file);
 	fclose(file);
 
-	testing_audio::LogCapture log;
+	testing_log::LogCapture log;
 	ASSERT_EQ(audio::initialise(), 0);
 	EXPECT_EQ(audio::initialise(), -1);
 	// Queued at once, likely before the device is open; run in order once the loop starts

@@ -1,6 +1,8 @@
 // Captures what the GUI logs, without the colour escapes the log puts around errors.
 #pragma once
 
+#include "tests/support/log_capture.h"
+
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
@@ -11,16 +13,7 @@ inline void startLogCapture() { testing::internal::CaptureStdout(); }
 
 inline std::string endLogCapture() {
 	fflush(stdout);
-	const std::string raw = testing::internal::GetCapturedStdout();
-	std::string text;
-	for(size_t i = 0; i < raw.size(); ++i) {
-		if(raw[i] == '\x1b') {
-			while(i < raw.size() && raw[i] != 'm') ++i;
-			continue;
-		}
-		text += raw[i];
-	}
-	return text;
+	return testing_log::stripColours(testing::internal::GetCapturedStdout());
 }
 
 } // namespace testing_gui

@@ -15,7 +15,7 @@
 #include "base/src/camera.h"
 #include "base/src/framebuffer.h"
 #include "base/src/xml.h"
-#include "tests/audio/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/gl_environment.h"
 #include "tests/support/testpaths.h"
 
@@ -27,8 +27,8 @@ using scene::Compositor;
 using scene::CompositorBufferRegistry;
 using scene::CompositorChain;
 using scene::CompositorGraph;
-using testing_audio::contains;
-using testing_audio::LogCapture;
+using testing_log::contains;
+using testing_log::LogCapture;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "src/scene/material.h"
 #include "src/scene/resources.h"
 #include "base/src/xml.h"
-#include "tests/audio/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -14,8 +14,8 @@ using scene::Compositor;
 using scene::CompositorBuffer;
 using scene::CompositorBufferRegistry;
 using scene::CompositorGraph;
-using testing_audio::contains;
-using testing_audio::LogCapture;
+using testing_log::contains;
+using testing_log::LogCapture;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "src/scene/debuggeometry.h"
-#include "tests/audio/log_capture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
 #include <vector>
 
-using testing_audio::contains;
-using testing_audio::LogCapture;
+using testing_log::contains;
+using testing_log::LogCapture;
 
 namespace {
 

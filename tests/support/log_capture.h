@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-namespace testing_audio {
+namespace testing_log {
 
 inline std::string stripColours(const std::string& text) {
 	std::string plain;
@@ -46,4 +46,4 @@ private:
 	bool m_done = false;
 };
 
-} // namespace testing_audio
+} // namespace testing_log
