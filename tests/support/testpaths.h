@@ -7,6 +7,6 @@ namespace testing_paths {
 std::string data(const std::string& name);
 // Path of a file under the repository root (for example "data/gui.xml").
 std::string source(const std::string& name);
-// A fresh empty scratch directory for one test, under the build tree.
+// A fresh empty scratch directory, under the build tree, private to the running test.
 std::string scratch(const std::string& name);
 } // namespace testing_paths
