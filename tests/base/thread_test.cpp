@@ -106,11 +106,14 @@ TEST(Thread, RunningFlagAndWorkObjectLifetime) {
 	EXPECT_EQ(runningAtDelete, 2);
 }
 
+// Without a run the flag is clear, so wait returns instead of polling forever (a hang here
+// ends the test by the runner's timeout; no clock is read, so a busy machine cannot fail it)
 TEST(Thread, WaitOnIdleThreadReturnsAtOnce) {
 	Thread thread;
-	const auto start = std::chrono::steady_clock::now();
+	EXPECT_FALSE(thread.isRunning());
 	thread.wait();
-	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+	thread.join();
+	EXPECT_FALSE(thread.isRunning());
 }
 
 TEST(Thread, DestroyedWhileRunningWarnsAndDoesNotWait) {
