@@ -40,7 +40,10 @@ TileGrid::TileGrid(int width, int height, int chunkSize)
 	}
 }
 
-TileGrid::~TileGrid() { stopWorkers(); }
+TileGrid::~TileGrid() {
+	stopWorkers();
+	releaseMeshes();
+}
 
 bool TileGrid::load(size_t n, const uint8_t* kinds, const uint8_t* types) {
 	if(n != m_kinds.size() || !kinds || !types || isWriting()) {

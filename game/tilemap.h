@@ -55,6 +55,7 @@ public:
 		scene::DrawableMesh* drawable = nullptr;
 		base::bmodel::Mesh* mesh = nullptr;
 		base::VertexBuffer* typeBuffer = nullptr;
+		bool wideIndices = false; // more vertices than 16-bit indices reach
 	};
 
 	// Sizes below 32 x 33 are raised to that minimum (with a log line)
@@ -129,6 +130,16 @@ public:
 	bool getMeshesDirty() const { return m_meshesDirty; }
 	void setMeshesDirty(bool dirty) { m_meshesDirty = dirty; }
 
+	// Chunk meshes (tilemesh.cpp). updateMeshes builds every dirty chunk when meshes dirty is
+	// set, and waits while generation workers write the layers.
+	void updateMeshes();
+	// The piece meshes of one tile, at most 4; an entry is null where the tileset lacks the slot
+	int choosePieces(size_t index, base::bmodel::Mesh** out) const;
+	// Builds or refills one chunk's mesh; false (the chunk stays dirty) when it has no piece
+	bool buildChunkMesh(Chunk* chunk);
+	// Chunk meshes built so far
+	unsigned getMeshBuildCount() const { return m_meshBuilds; }
+
 	int getWidth() const { return m_width; }
 	int getHeight() const { return m_height; }
 
@@ -142,6 +153,8 @@ public:
 
 private:
 	void dirtyChunks(const Point& min, const Point& max);
+	// Deletes the chunk drawables, meshes and type buffers
+	void releaseMeshes();
 	// Steps shared by both generate forms: seed, log, reset the layers, create the context
 	bool beginGeneration(int& seed);
 	bool startWorkers(int threads);
@@ -160,6 +173,7 @@ private:
 	int m_chunkCount;
 	std::vector<Chunk> m_chunks;
 	bool m_meshesDirty;
+	unsigned m_meshBuilds = 0;
 
 	std::vector<std::unique_ptr<base::Thread>> m_threads;
 	mutable base::Mutex m_lock;

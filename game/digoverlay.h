@@ -1,0 +1,103 @@
+// The player's orders, one byte per tile (index x + y * width), drawn as textured quads over
+// the tiles in chunks. Bits 0-2 hold the order kind, bit 4 whether any registered traversal map
+// can reach the order; the other bits stay 0. Dig, block and slope are work orders; explore
+// orders are not. Orders are validated one tile at a time (a dig needs rock, a block open
+// space, a slope a corner) and never land on the grid's border. Only chunks that have held an
+// order since their last rebuild have an entry, a mesh and a drawable. Main thread only; the
+// traversal maps are registered by their owner and never deleted here.
+#pragma once
+
+#include "base/src/math.h"
+#include "src/scene/scene.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class TileGrid;
+class TraversalMap;
+namespace scene {
+class DrawableMesh;
+class Material;
+} // namespace scene
+namespace base {
+namespace bmodel {
+	class Mesh;
+}
+} // namespace base
+
+class DigOverlay : public scene::SceneNode {
+public:
+	// The kind equals the tile kind a finished order leaves (dig EMPTY, block SOLID, slope SLOPE)
+	enum OrderKind { ORDER_DIG = 1, ORDER_BLOCK = 2, ORDER_SLOPE = 3, ORDER_EXPLORE = 4 };
+	enum { ORDER_REACHABLE = 16, ORDER_KIND_MASK = 7 };
+
+	struct Chunk {
+		bool dirty = true;
+		base::bmodel::Mesh* mesh = nullptr;
+		scene::DrawableMesh* drawable = nullptr;
+	};
+
+	// The material "digoverlay.mat" comes from the material resources when there are any
+	DigOverlay(TileGrid* grid, int chunkSize);
+	// Deletes the chunk meshes and drawables
+	~DigOverlay() override;
+	DigOverlay(const DigOverlay&) = delete;
+	DigOverlay& operator=(const DigOverlay&) = delete;
+
+	// Every byte 0
+	void clear();
+	// Copies the order bytes of a saved game; false (nothing changed) unless n is width * height
+	bool load(size_t n, const uint8_t* bytes);
+	const uint8_t* getData() const { return m_orders.data(); }
+	size_t getSize() const { return m_orders.size(); }
+
+	// The order kind, 0 outside the grid
+	int getOrder(int x, int y) const;
+	int getOrder(const Point& p) const { return getOrder(p.x, p.y); }
+	// The whole byte with the reachable bit, 0 outside the grid
+	int getOrderByte(int x, int y) const;
+	bool isReachable(const Point& p) const { return getOrderByte(p.x, p.y) & ORDER_REACHABLE; }
+	static bool isWorkOrder(int byte) { return (byte & 3) != 0; }
+	// Blocked (outside counts) with exactly two perpendicular blocked side neighbours
+	bool isCorner(int x, int y) const;
+	bool isCorner(const Point& p) const { return isCorner(p.x, p.y); }
+
+	// One kind (0 clears) over the box between a and b, clipped to inside the border
+	void setOrders(const Point& a, const Point& b, int kind);
+	void setOrder(const Point& tile, int kind);
+
+	void addTraversalMap(TraversalMap* map);
+	void removeTraversalMap(TraversalMap* map);
+	const std::vector<TraversalMap*>& getTraversalMaps() const { return m_maps; }
+
+	// Appends every work order the map can reach, chunk by chunk
+	void collectReachableOrders(TraversalMap* map, std::vector<Point>& out) const;
+	// Appends the work orders a worker standing on tile can work on right away
+	void collectOrdersNear(TraversalMap* map, const Point& tile, std::vector<Point>& out) const;
+	// Recomputes the reachable bits from the registered maps
+	void updateReachability();
+	// Rebuilds the meshes of the dirty chunks; chunks left without orders lose their entry
+	void rebuildMeshes();
+
+	int getChunkSize() const { return m_chunkSize; }
+	const std::map<Point, Chunk>& getChunks() const { return m_chunks; }
+	bool isDirty() const { return m_dirty; }
+	scene::Material* getMaterial() const { return m_material; }
+
+private:
+	void dirtyChunk(int x, int y);
+	bool reachable(int x, int y, int kind) const;
+	void buildChunk(const Point& coordinate, Chunk& chunk, int count);
+
+	TileGrid* m_grid;
+	int m_width;
+	int m_height;
+	std::vector<uint8_t> m_orders;
+	bool m_dirty;
+	int m_chunkSize;
+	scene::Material* m_material;
+	std::map<Point, Chunk> m_chunks;
+	std::vector<TraversalMap*> m_maps;
+};

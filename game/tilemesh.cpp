@@ -1,0 +1,232 @@
+// Tile chunk meshes: each chunk of the grid is one mesh pasted together from the small piece
+// meshes of the tile types' tilesets (autotiling by the open neighbours), with walls closing
+// the grid's sides. Only dirty chunks are rebuilt, reusing their mesh, buffers and drawable.
+#include "game/tilemap.h"
+
+#include "base/src/log.h"
+#include "src/model/hardwarebuffer.h"
+#include "src/model/mesh.h"
+#include "src/scene/drawablemesh.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const int VERTEX_FLOATS = 11;
+// Vertices 16-bit indices can address
+const size_t MAX_SHORT_VERTICES = 65536;
+
+// By side mask (bit 1 left, 2 below, 4 right, 8 above open): the edge pieces of a SOLID tile
+// and the diagonals (bit 1 below-left, 2 below-right, 4 above-left, 8 above-right) whose two
+// neighbouring sides are both closed
+const int8_t FIRST_EDGE[16] = {-1, 1, 2, 5, 3, 1, 6, 10, 4, 7, 2, 9, 8, 12, 11, 13};
+const int8_t SECOND_EDGE[16] = {-1, -1, -1, -1, -1, 3, -1, -1, -1, -1, 4, -1, -1, -1, -1, -1};
+const uint8_t CORNER_BITS[16] = {15, 10, 12, 8, 5, 0, 4, 0, 3, 2, 0, 0, 1, 0, 0, 0};
+
+size_t pieceIndexCount(const base::bmodel::Mesh* piece) {
+	return piece->getIndexBuffer() ? piece->getIndexBuffer()->getIndexCount() : (size_t)piece->getVertexCount();
+}
+
+// Appends the piece's indices offset by base
+template <class Index> Index* copyIndices(const base::bmodel::Mesh* piece, Index* out, uint32_t base) {
+	const base::IndexBuffer* indices = piece->getIndexBuffer();
+	if(!indices) {
+		const int n = piece->getVertexCount();
+		for(int i = 0; i < n; ++i) *out++ = (Index)(base + i);
+		return out;
+	}
+	const size_t n = indices->getIndexCount();
+	if(indices->getIndexType() == 2) {
+		const uint16_t* src = indices->getShorts();
+		for(size_t i = 0; i < n; ++i) *out++ = (Index)(base + src[i]);
+	} else {
+		for(size_t i = 0; i < n; ++i) *out++ = (Index)(base + indices->getIndex((int)i));
+	}
+	return out;
+}
+} // namespace
+
+int TileGrid::choosePieces(size_t index, base::bmodel::Mesh** out) const {
+	const int kind = m_kinds[index];
+	const Tileset* tileset = getTileset(m_types[index]);
+	if(kind == 0 || !tileset) return 0;
+	base::bmodel::Mesh* const* pieces = tileset->pieces;
+	if(kind == EMPTY) {
+		out[0] = pieces[0];
+		return 1;
+	}
+	const int x = (int)(index % m_width), y = (int)(index / m_width);
+	auto open = [this](int nx, int ny) { return inBounds(nx, ny) && m_kinds[nx + (size_t)ny * m_width] <= EMPTY; };
+	const int m =
+	    (open(x - 1, y) ? 1 : 0) | (open(x, y - 1) ? 2 : 0) | (open(x + 1, y) ? 4 : 0) | (open(x, y + 1) ? 8 : 0);
+	const int g = (open(x - 1, y - 1) ? 1 : 0) | (open(x + 1, y - 1) ? 2 : 0) | (open(x - 1, y + 1) ? 4 : 0) |
+	              (open(x + 1, y + 1) ? 8 : 0);
+	if(kind == SLOPE && (m == 3 || m == 6 || m == 9 || m == 12)) {
+		const int n = m / 3 - 1;
+		const bool diagonalOpen = g & (1 << (3 - n));
+		out[0] = pieces[(diagonalOpen ? 18 : 14) + n];
+		out[1] = pieces[0];
+		return 2;
+	}
+	// SOLID, and a slope away from a corner (only a damaged save has one), drawn as rock
+	int count = 0;
+	if(FIRST_EDGE[m] >= 0) out[count++] = pieces[FIRST_EDGE[m]];
+	if(SECOND_EDGE[m] >= 0) out[count++] = pieces[SECOND_EDGE[m]];
+	for(int n = 0; n < 4; ++n) {
+		if(CORNER_BITS[m] & (1 << n)) out[count++] = pieces[((g & (1 << n)) ? 26 : 22) + n];
+	}
+	if(m != 0) out[count++] = pieces[0];
+	return count;
+}
+
+void TileGrid::updateMeshes() {
+	// Generation workers may still be writing the layers: the end of the run dirties every chunk
+	if(!m_meshesDirty || isWriting()) return;
+	for(Chunk& chunk : m_chunks)
+		if(chunk.dirty) buildChunkMesh(&chunk);
+	m_meshesDirty = false;
+}
+
+bool TileGrid::buildChunkMesh(Chunk* chunk) {
+	const int s = m_chunkSize;
+	const int ox = chunk->origin.x, oy = chunk->origin.y;
+	// A last chunk column or row reaching past the grid draws only the tiles inside it
+	const int x1 = std::min(ox + s, m_width), y1 = std::min(oy + s, m_height);
+	base::bmodel::Mesh* pieces[4];
+
+	size_t vertexCount = 0, indexCount = 0;
+	const base::bmodel::Mesh* formatPiece = nullptr;
+	for(int x = ox; x < x1; ++x)
+		for(int y = oy; y < y1; ++y) {
+			const int n = choosePieces(x + (size_t)y * m_width, pieces);
+			for(int i = 0; i < n; ++i) {
+				if(!pieces[i]) continue;
+				vertexCount += pieces[i]->getVertexCount();
+				indexCount += pieceIndexCount(pieces[i]);
+				formatPiece = pieces[i];
+			}
+		}
+	const int edges =
+	    (ox == 0 ? 1 : 0) | (oy == 0 ? 2 : 0) | (oy + s >= m_height ? 4 : 0) | (ox + s >= m_width ? 8 : 0);
+	for(int k = 0; k < 4; ++k) {
+		if(edges & (1 << k)) vertexCount += 4, indexCount += 6;
+	}
+	// Nothing to draw, or walls without a piece to take a vertex format from
+	if(indexCount == 0 || !formatPiece) return false;
+
+	const bool wide = vertexCount > MAX_SHORT_VERTICES;
+	if(wide && !chunk->wideIndices) {
+		logPrint("Warning: Chunk at (%d,%d) has %zu vertices, drawn with 32-bit indices\n", ox, oy, vertexCount);
+	}
+
+	float* vertices = new float[vertexCount * VERTEX_FLOATS];
+	float* types = new float[vertexCount];
+	uint16_t* shortIndices = wide ? nullptr : new uint16_t[indexCount];
+	uint32_t* longIndices = wide ? new uint32_t[indexCount] : nullptr;
+	uint16_t* shortOut = shortIndices;
+	uint32_t* longOut = longIndices;
+	float* vertexOut = vertices;
+	float* typeOut = types;
+	uint32_t written = 0;
+
+	for(int x = ox; x < x1; ++x)
+		for(int y = oy; y < y1; ++y) {
+			const size_t index = x + (size_t)y * m_width;
+			const int n = choosePieces(index, pieces);
+			const float type = (float)m_types[index];
+			const float dx = (float)(x - ox), dy = (float)(y - oy);
+			for(int i = 0; i < n; ++i) {
+				const base::bmodel::Mesh* piece = pieces[i];
+				if(!piece) continue;
+				const int count = piece->getVertexCount();
+				memcpy(vertexOut, piece->getVertexBuffer()->getData(), (size_t)count * VERTEX_FLOATS * sizeof(float));
+				for(int v = 0; v < count; ++v, vertexOut += VERTEX_FLOATS) {
+					vertexOut[0] += dx;
+					vertexOut[1] += dy;
+					*typeOut++ = type;
+				}
+				if(wide)
+					longOut = copyIndices(piece, longOut, written);
+				else
+					shortOut = copyIndices(piece, shortOut, written);
+				written += count;
+			}
+		}
+
+	for(int k = 0; k < 4; ++k) {
+		if(!(edges & (1 << k))) continue;
+		const float ax = (k & 2) ? (float)s : 0, ay = (k & 2) ? (float)s : 0;
+		const float bx = (k & 1) ? (float)s : 0, by = (k & 1) ? 0 : (float)s;
+		const bool flip = ((k & 1) != 0) != ((k & 2) / 2 != 0);
+		const float z0 = flip ? 0.0f : -3.0f, z1 = flip ? -3.0f : 0.0f;
+		const float corners[4][3] = {{ax, ay, z0}, {ax, ay, z1}, {bx, by, z0}, {bx, by, z1}};
+		for(const float* c : corners) {
+			memset(vertexOut, 0, VERTEX_FLOATS * sizeof(float));
+			memcpy(vertexOut, c, 3 * sizeof(float));
+			vertexOut += VERTEX_FLOATS;
+			*typeOut++ = 0;
+		}
+		const uint32_t wall[6] = {written, written + 1, written + 2, written + 2, written + 1, written + 3};
+		for(uint32_t i : wall) {
+			if(wide)
+				*longOut++ = i;
+			else
+				*shortOut++ = (uint16_t)i;
+		}
+		written += 4;
+	}
+
+	if(!chunk->mesh) {
+		chunk->mesh = new base::bmodel::Mesh();
+		chunk->mesh->addRef();
+		base::VertexBuffer* vertexBuffer = new base::VertexBuffer(0);
+		vertexBuffer->attributes = formatPiece->getVertexBuffer()->attributes;
+		chunk->mesh->setVertexBuffer(vertexBuffer);
+		chunk->mesh->setIndexBuffer(new base::IndexBuffer(wide ? 32 : 16));
+		vertexBuffer->createBuffer();
+		chunk->mesh->getIndexBuffer()->createBuffer();
+		chunk->typeBuffer = new base::VertexBuffer(0);
+		chunk->typeBuffer->addRef();
+		chunk->typeBuffer->attributes.addAttribute(base::VA_WEIGHTS, base::VT_FLOAT, 0, 0);
+		chunk->typeBuffer->createBuffer();
+		chunk->drawable = new scene::DrawableMesh(chunk->mesh, nullptr, 0);
+		addDrawable(chunk->drawable);
+		chunk->drawable->setExternalTransform(nullptr);
+		chunk->drawable->setTransform(vec3((float)ox, (float)oy, 0), Quaternion());
+		const Tileset* first = getTileset(0);
+		chunk->drawable->setMaterial(first ? first->material : nullptr);
+		chunk->drawable->bindVertexBuffer(chunk->typeBuffer);
+	} else if(wide != chunk->wideIndices) {
+		// The drawable binds the mesh's index buffer at every draw, so a swap needs no re-recording
+		base::IndexBuffer* indexBuffer = new base::IndexBuffer(wide ? 32 : 16);
+		chunk->mesh->setIndexBuffer(indexBuffer);
+		indexBuffer->createBuffer();
+	}
+	chunk->wideIndices = wide;
+
+	chunk->mesh->getVertexBuffer()->setData(vertices, vertexCount, VERTEX_FLOATS * sizeof(float), true);
+	if(wide)
+		chunk->mesh->getIndexBuffer()->HardwareBuffer::setData(longIndices, indexCount * sizeof(uint32_t), true);
+	else
+		chunk->mesh->getIndexBuffer()->setData(shortIndices, indexCount, true);
+	chunk->typeBuffer->setData(types, vertexCount, sizeof(float), true);
+	chunk->mesh->calculateBounds();
+	chunk->drawable->updateBounds();
+	chunk->dirty = false;
+	++m_meshBuilds;
+	return true;
+}
+
+void TileGrid::releaseMeshes() {
+	for(Chunk& chunk : m_chunks) {
+		if(chunk.drawable) {
+			removeDrawable(chunk.drawable);
+			delete chunk.drawable;
+		}
+		if(chunk.mesh) chunk.mesh->release();
+		if(chunk.typeBuffer) chunk.typeBuffer->release();
+		chunk.drawable = nullptr;
+		chunk.mesh = nullptr;
+		chunk.typeBuffer = nullptr;
+	}
+}
