@@ -1,0 +1,279 @@
+#include "game/digoverlay.h"
+#include "game/tilemap.h"
+#include "game/traversal.h"
+#include "src/model/mesh.h"
+#include "src/scene/drawablemesh.h"
+#include "tests/game/worldpicture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using testing_log::contains;
+using testing_log::LogCapture;
+using testing_world::makeGrid;
+using testing_world::quietFlood;
+
+namespace {
+using O = DigOverlay;
+
+// A room with a two-high pillar whose top right is a slope; the worker stands at (1, 1)
+const std::vector<std::string> ROOM = {
+    "##########", // y 5
+    "#........#", // y 4
+    "#........#", // y 3
+    "#...#/...#", // y 2
+    "#...##...#", // y 1
+    "##########", // y 0
+};
+
+// The order kinds of the room's rectangle, top row first ('.' for none)
+std::vector<std::string> orderPicture(const DigOverlay& overlay) {
+	std::vector<std::string> rows;
+	for(int y = 5; y >= 0; --y) {
+		std::string row;
+		for(int x = 0; x < 10; ++x) {
+			const int kind = overlay.getOrder(x, y);
+			row += kind ? (char)('0' + kind) : '.';
+		}
+		rows.push_back(row);
+	}
+	return rows;
+}
+
+const float* quads(const DigOverlay::Chunk& chunk) {
+	return static_cast<const float*>(chunk.mesh->getVertexBuffer()->getData());
+}
+} // namespace
+
+TEST(DigOverlay, OrdersFitTheirTiles) {
+	struct Case {
+		const char* what;
+		Point a, b;
+		int kind;
+		std::vector<std::string> orders;
+	} cases[] = {
+	    {"dig over rock and space orders only rock, never the border",
+	     {6, 3},
+	     {-3, -1},
+	     O::ORDER_DIG,
+	     {"..........", "..........", "..........", "....11....", "....11....", ".........."}},
+	    {"block over space and the slope: only the space",
+	     {3, 1},
+	     {6, 2},
+	     O::ORDER_BLOCK,
+	     {"..........", "..........", "..........", "...2..2...", "...2..2...", ".........."}},
+	    {"slope only on a rock corner that is no slope yet",
+	     {0, 0},
+	     {20, 20},
+	     O::ORDER_SLOPE,
+	     {"..........", "..........", "..........", "....3.....", "..........", ".........."}},
+	    {"explore anywhere inside the border",
+	     {8, 5},
+	     {9, 4},
+	     O::ORDER_EXPLORE,
+	     {"........44", "........44", "..........", "..........", "..........", ".........."}},
+	};
+	for(const Case& c : cases) {
+		std::unique_ptr<TileGrid> grid = makeGrid(ROOM);
+		DigOverlay overlay(grid.get(), 32);
+		overlay.setOrders(c.a, c.b, c.kind);
+		EXPECT_EQ(orderPicture(overlay), c.orders) << c.what;
+	}
+}
+
+TEST(DigOverlay, ReachableBitComesFromTheRegisteredMaps) {
+	std::unique_ptr<TileGrid> grid = makeGrid(ROOM);
+	DigOverlay overlay(grid.get(), 32);
+	TraversalMap map(grid.get());
+	quietFlood(map, 1, 1);
+	overlay.addTraversalMap(&map);
+	overlay.addTraversalMap(&map);
+	EXPECT_EQ(overlay.getTraversalMaps().size(), 1u) << "registered once";
+
+	struct Case {
+		Point tile;
+		int kind;
+	} cases[] = {{{4, 1}, O::ORDER_DIG},     {{20, 20}, O::ORDER_DIG},   {{2, 3}, O::ORDER_BLOCK},
+	             {{1, 1}, O::ORDER_EXPLORE}, {{1, 2}, O::ORDER_EXPLORE}, {{15, 15}, O::ORDER_EXPLORE}};
+	int reachable = 0;
+	for(const Case& c : cases) {
+		overlay.setOrder(c.tile, c.kind);
+		const bool expected = c.kind == O::ORDER_EXPLORE ? map.isWorkable(c.tile) : map.isReachable(c.tile);
+		EXPECT_EQ(overlay.getOrderByte(c.tile.x, c.tile.y), c.kind | (expected ? O::ORDER_REACHABLE : 0))
+		    << c.tile.x << "," << c.tile.y;
+		reachable += expected;
+	}
+	EXPECT_EQ(reachable, 4) << "the cases cover both answers";
+
+	// Clearing keeps the bit of a tile the map reaches; the tile draws nothing
+	overlay.setOrder(Point(4, 1), 0);
+	EXPECT_EQ(overlay.getOrderByte(4, 1), O::ORDER_REACHABLE);
+	EXPECT_EQ(overlay.getOrder(4, 1), 0);
+
+	// Without maps nothing is reachable
+	overlay.removeTraversalMap(&map);
+	overlay.setOrder(Point(3, 3), O::ORDER_BLOCK);
+	EXPECT_EQ(overlay.getOrderByte(3, 3), O::ORDER_BLOCK);
+}
+
+TEST(DigOverlay, SameOrderAgainChangesNothing) {
+	std::unique_ptr<TileGrid> grid = makeGrid(ROOM);
+	DigOverlay overlay(grid.get(), 32);
+	overlay.setOrder(Point(4, 1), O::ORDER_DIG);
+	overlay.rebuildMeshes();
+	ASSERT_FALSE(overlay.isDirty());
+	overlay.setOrder(Point(4, 1), O::ORDER_DIG);
+	EXPECT_FALSE(overlay.isDirty());
+	EXPECT_FALSE(overlay.getChunks().at(Point(0, 0)).dirty);
+}
+
+TEST(DigOverlay, MeshesDrawEachOrderWithItsAtlasCell) {
+	std::unique_ptr<TileGrid> grid = makeGrid(ROOM);
+	DigOverlay overlay(grid.get(), 32);
+	TraversalMap map(grid.get());
+	quietFlood(map, 1, 1);
+	overlay.addTraversalMap(&map);
+	overlay.setOrder(Point(4, 1), O::ORDER_DIG);     // rock: on the front face
+	overlay.setOrder(Point(2, 3), O::ORDER_BLOCK);   // space: on the back wall
+	overlay.setOrder(Point(4, 2), O::ORDER_SLOPE);   // rock corner
+	overlay.setOrder(Point(8, 4), O::ORDER_EXPLORE); // space
+	overlay.setOrder(Point(20, 20), O::ORDER_DIG);   // rock nobody reaches
+	overlay.rebuildMeshes();
+
+	ASSERT_EQ(overlay.getChunks().size(), 1u);
+	const DigOverlay::Chunk& chunk = overlay.getChunks().at(Point(0, 0));
+	ASSERT_TRUE(chunk.mesh && chunk.drawable);
+	EXPECT_FALSE(chunk.dirty);
+	EXPECT_EQ(chunk.mesh->getVertexBuffer()->getStride(), 20u);
+	ASSERT_EQ(chunk.mesh->getVertexCount(), 5 * 4);
+	ASSERT_EQ(chunk.mesh->getIndexCount(), 5 * 6);
+
+	// Tiles in x-outer, y-inner order
+	const Point tiles[5] = {{2, 3}, {4, 1}, {4, 2}, {8, 4}, {20, 20}};
+	const float* v = quads(chunk);
+	for(int q = 0; q < 5; ++q) {
+		const Point& t = tiles[q];
+		const int byte = overlay.getOrderByte(t.x, t.y);
+		const float u = ((byte & 7) - 1) / 4.0f, row = 0.25f + ((byte >> 4) & 3) / 4.0f;
+		const float z = grid->isBlocked(t) ? 0.0f : -3.0f;
+		const float expected[4][5] = {{(float)t.x, (float)t.y, z, u, row},
+		                              {(float)t.x + 1, (float)t.y, z, u + 0.25f, row},
+		                              {(float)t.x, (float)t.y + 1, z, u, row - 0.25f},
+		                              {(float)t.x + 1, (float)t.y + 1, z, u + 0.25f, row - 0.25f}};
+		for(int k = 0; k < 4; ++k)
+			for(int f = 0; f < 5; ++f)
+				EXPECT_EQ(v[(q * 4 + k) * 5 + f], expected[k][f]) << "quad " << q << " vertex " << k;
+		const int base = q * 4;
+		const int order[6] = {base, base + 1, base + 2, base + 2, base + 1, base + 3};
+		for(int k = 0; k < 6; ++k) EXPECT_EQ(chunk.mesh->getIndexBuffer()->getIndex(q * 6 + k), (uint32_t)order[k]);
+	}
+	EXPECT_EQ(v[4 * 5 * 4 + 4], 0.25f) << "the unreachable order uses the upper row";
+	EXPECT_EQ(v[1 * 5 * 4 + 4], 0.5f) << "the reachable dig uses the lower row";
+}
+
+TEST(DigOverlay, ReachabilityFollowsTheMapsAfterADig) {
+	std::unique_ptr<TileGrid> grid = makeGrid(ROOM);
+	DigOverlay overlay(grid.get(), 32);
+	TraversalMap map(grid.get());
+	quietFlood(map, 1, 1);
+	overlay.addTraversalMap(&map);
+	overlay.setOrder(Point(10, 1), O::ORDER_DIG);
+	overlay.rebuildMeshes();
+	ASSERT_EQ(overlay.getOrderByte(10, 1), O::ORDER_DIG) << "behind the wall";
+	const float* before = quads(overlay.getChunks().at(Point(0, 0)));
+	EXPECT_EQ(before[4], 0.25f);
+
+	// Nothing changed: nothing to rebuild
+	overlay.updateReachability();
+	EXPECT_FALSE(overlay.isDirty());
+
+	grid->setTile(9, 1, TileGrid::EMPTY, 0);
+	grid->setTile(9, 2, TileGrid::EMPTY, 0);
+	quietFlood(map, 1, 1);
+	ASSERT_TRUE(map.isReachable(10, 1));
+	overlay.updateReachability();
+	EXPECT_EQ(overlay.getOrderByte(10, 1), O::ORDER_DIG | O::ORDER_REACHABLE);
+	EXPECT_TRUE(overlay.isDirty());
+	EXPECT_TRUE(overlay.getChunks().at(Point(0, 0)).dirty);
+	overlay.rebuildMeshes();
+	EXPECT_EQ(quads(overlay.getChunks().at(Point(0, 0)))[4], 0.5f);
+}
+
+TEST(DigOverlay, ChunkWithoutOrdersLosesItsDrawable) {
+	std::unique_ptr<TileGrid> grid = makeGrid(ROOM, 70, 40);
+	DigOverlay overlay(grid.get(), 32);
+	overlay.setOrder(Point(4, 1), O::ORDER_DIG);
+	overlay.setOrder(Point(68, 38), O::ORDER_DIG); // the last chunk column and row hold 6 x 8 tiles
+	overlay.rebuildMeshes();
+	ASSERT_EQ(overlay.getChunks().size(), 2u);
+	EXPECT_EQ(overlay.getDrawableCount(), 2u);
+	EXPECT_EQ(overlay.getChunks().at(Point(2, 1)).mesh->getVertexCount(), 4);
+
+	overlay.setOrder(Point(4, 1), 0);
+	overlay.rebuildMeshes();
+	EXPECT_EQ(overlay.getChunks().count(Point(0, 0)), 0u);
+	EXPECT_EQ(overlay.getDrawableCount(), 1u);
+
+	overlay.clear();
+	overlay.rebuildMeshes();
+	EXPECT_TRUE(overlay.getChunks().empty());
+	EXPECT_EQ(overlay.getDrawableCount(), 0u);
+}
+
+TEST(DigOverlay, CollectsWorkOrders) {
+	// A corridor through three chunks under a ceiling the workers can dig
+	std::vector<std::string> corridor(5, std::string(70, '#'));
+	for(int y = 1; y <= 3; ++y)
+		for(int x = 1; x < 69; ++x) corridor[4 - y][x] = '.';
+	std::unique_ptr<TileGrid> grid = makeGrid(corridor, 70, 40);
+	DigOverlay overlay(grid.get(), 32);
+	TraversalMap map(grid.get());
+	quietFlood(map, 1, 1);
+	overlay.addTraversalMap(&map);
+
+	const Point orders[] = {{65, 4}, {66, 2}, {10, 4}, {40, 30}, {66, 1}, {5, 4}, {40, 4}};
+	for(const Point& p : orders) overlay.setOrder(p, grid->isBlocked(p) ? O::ORDER_DIG : O::ORDER_BLOCK);
+	overlay.setOrder(Point(20, 2), O::ORDER_EXPLORE); // no work order
+	std::vector<Point> reachable;
+	overlay.collectReachableOrders(&map, reachable);
+	// Chunk by chunk (column outer, row inner), then x outer and y inner; (40, 30) is out of reach
+	EXPECT_EQ(reachable, std::vector<Point>({{5, 4}, {10, 4}, {40, 4}, {65, 4}, {66, 1}, {66, 2}}));
+
+	// A worker standing at (65, 1) can work on these right away, in this order
+	std::vector<Point> near;
+	overlay.collectOrdersNear(&map, Point(65, 1), near);
+	std::vector<Point> expected;
+	const Point offsets[14] = {{0, 0}, {1, 1},  {-1, 1}, {1, 0},  {-1, 0}, {0, 2},   {0, 3},
+	                           {1, 2}, {-1, 2}, {1, 3},  {-1, 3}, {1, -1}, {-1, -1}, {0, -1}};
+	for(const Point& o : offsets) {
+		const Point p(65 + o.x, 1 + o.y);
+		if(DigOverlay::isWorkOrder(overlay.getOrderByte(p.x, p.y)) && map.canWorkOn(p, Point(65, 1)))
+			expected.push_back(p);
+	}
+	EXPECT_EQ(near, expected);
+	EXPECT_EQ(near, std::vector<Point>({{66, 2}, {66, 1}, {65, 4}}));
+}
+
+TEST(DigOverlay, LoadTakesOnlyAWholeMap) {
+	std::unique_ptr<TileGrid> grid = makeGrid(ROOM);
+	DigOverlay overlay(grid.get(), 32);
+	std::vector<uint8_t> bytes(overlay.getSize(), 0);
+	bytes[4 + 1 * 32] = O::ORDER_DIG | O::ORDER_REACHABLE;
+	bytes.back() = O::ORDER_EXPLORE;
+	{
+		LogCapture log;
+		EXPECT_FALSE(overlay.load(bytes.size() - 1, bytes.data()));
+		EXPECT_TRUE(contains(log.text(), "Error: Order data of 1055 tiles does not fit a 32x33 map"));
+	}
+	EXPECT_EQ(overlay.getOrder(4, 1), 0);
+	EXPECT_TRUE(overlay.load(bytes.size(), bytes.data()));
+	EXPECT_EQ(overlay.getOrderByte(4, 1), O::ORDER_DIG | O::ORDER_REACHABLE);
+	EXPECT_EQ(overlay.getOrder(31, 32), O::ORDER_EXPLORE);
+	EXPECT_EQ(overlay.getChunks().size(), 2u);
+	overlay.rebuildMeshes();
+	EXPECT_EQ(overlay.getDrawableCount(), 2u);
+}
