@@ -107,12 +107,10 @@ bool writePalette(const std::string& base) {
 			n[0] = 128;
 			n[1] = 128;
 			n[2] = 255;
-			// Info: metals shine, the lamp glows, everything else is matte
-			const bool metal = cell == IRON || cell == IRON_DARK || cell == STEEL || cell == GOLD ||
-			                   cell == GOLD_DARK || cell == CRYSTAL;
+			// Info: red is glow; the lamp shines, gold and crystal catch the light a little
 			unsigned char* i = &info[(y * size + x) * 3];
-			i[0] = metal ? 200 : cell == HELMET ? 90 : 20;
-			i[1] = cell == LAMP ? 255 : 0;
+			i[0] = cell == LAMP ? 255 : cell == GOLD || cell == GOLD_DARK ? 70 : cell == CRYSTAL ? 90 : 0;
+			i[1] = 0;
 			i[2] = 0;
 		}
 	}
