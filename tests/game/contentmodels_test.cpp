@@ -134,7 +134,7 @@ TEST(ContentModels, PickupPassesItsMiddleAndEnds) {
 	for(float dt : STEPS) {
 		Worker w;
 		ASSERT_TRUE(w.animations);
-		w.animator.play(AnimationId("pickup"), Animator::END_STOP, 1.f, true);
+		w.animator.play(AnimationId("pickup"), Animator::END_STOP, 1.f, false);
 		float progress = 0;
 		int updates = 0;
 		do {
@@ -150,7 +150,7 @@ TEST(ContentModels, PickupPassesItsMiddleAndEnds) {
 TEST(ContentModels, DigLoopsAndPassesItsMiddleEveryLoop) {
 	Worker w;
 	ASSERT_TRUE(w.animations);
-	w.animator.play(AnimationId("Dig"), Animator::END_LOOP, 1.f, true);
+	w.animator.play(AnimationId("Dig"), Animator::END_LOOP, 1.f, false);
 	// Counted the way a dig counts its half swings
 	int swings = 0;
 	for(int i = 0; i < 600; ++i) {
