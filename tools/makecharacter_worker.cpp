@@ -448,6 +448,9 @@ MeshData bagMesh(int size) {
 	addTaperedBox(m, centre, half, 0.03f, cloth, 0);
 	addBox(m, centre + vec3(0, half.y + 0.02f, 0), vec3(half.x * 0.8f, 0.03f, half.z * 0.8f), CANVAS_DARK, 0);
 	addBox(m, centre + vec3(0, half.y + 0.06f, 0), vec3(0.04f, 0.03f, 0.04f), ROPE, 0);
+	// A bedroll strapped below it fills the back down to the waist; lying, it sinks into the floor
+	addBox(m, vec3(0, bottom - 0.07f, z + 0.02f), vec3(half.x * 1.1f, 0.07f, 0.08f), CANVAS_DARK, 0);
+	addBox(m, vec3(0, bottom - 0.07f, z + 0.02f), vec3(half.x * 1.1f + 0.005f, 0.075f, 0.015f), STRAP, 0);
 	// Straps over the shoulders
 	for(int side = 0; side < 2; ++side) {
 		const float x = side ? -0.11f : 0.11f;
