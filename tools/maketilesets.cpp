@@ -25,8 +25,9 @@
 namespace {
 
 // Texture rows of the atlas: the rock face, and walls with the back wall
-const float FACE_V0 = 0.0f, FACE_V1 = 0.5f;
-const float WALL_V0 = 0.5f, WALL_V1 = 1.0f;
+// Kept a texel or so inside their half of the atlas, so that filtering never reaches the other
+const float FACE_V0 = 0.02f, FACE_V1 = 0.48f;
+const float WALL_V0 = 0.52f, WALL_V1 = 0.98f;
 const float BACK = -3.0f;
 
 struct Piece {

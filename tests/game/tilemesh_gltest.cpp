@@ -1,0 +1,152 @@
+// A generated 512 x 256 world drawn the way the game draws it: the chunk meshes through
+// "tiles.mat" and the graph "Main" of "data/compositor.xml", with the visibility map as the
+// mask of the "visibility" pass. Pixels are read back and compared with the tile atlas.
+#include "base/src/camera.h"
+#include "base/src/framebuffer.h"
+#include "base/src/image.h"
+#include "base/src/thread.h"
+#include "game/tilemap.h"
+#include "game/visibilitymap.h"
+#include "src/scene/compositor.h"
+#include "src/scene/compositorbuffers.h"
+#include "src/scene/compositorgraph.h"
+#include "src/scene/drawablemesh.h"
+#include "src/scene/renderqueue.h"
+#include "src/scene/resources.h"
+#include "src/scene/shader.h"
+#include "src/scene/shadervars.h"
+#include "tests/game/gamedata.h"
+#include "tests/support/gl_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+const int SIZE = 512;
+const char* const START_AREA = "*******/    /****/   /*        /*               *               *             11***/"
+                               "         110****00000000001******0000000000*";
+
+// The resources as the game sets them up
+struct GameResources : Resources {
+	GameResources() {
+		models.addPath("data");
+		materials.addPath("data");
+		textures.addPath("data");
+		shaders.addPath("data");
+		shaders.addPath("data/compositor");
+	}
+};
+
+struct Rgb {
+	int r, g, b;
+};
+
+// The mean colour of one cell of the tile atlas: column = type, row 0 the rock face, 1 the walls
+Rgb atlasColour(const base::Image& atlas, int type, int row) {
+	const int cellWidth = atlas.getWidth() / 4, cellHeight = atlas.getHeight() / 2;
+	const int bytes = atlas.getBytesPerPixel();
+	long sum[3] = {0, 0, 0};
+	for(int y = row * cellHeight; y < (row + 1) * cellHeight; ++y)
+		for(int x = type * cellWidth; x < (type + 1) * cellWidth; ++x)
+			for(int c = 0; c < 3; ++c) sum[c] += atlas.getData()[(y * atlas.getWidth() + x) * bytes + c];
+	const long n = (long)cellWidth * cellHeight;
+	return Rgb{(int)(sum[0] / n), (int)(sum[1] / n), (int)(sum[2] / n)};
+}
+
+// The tile and its eight neighbours have the same kind and type
+bool uniform(const TileGrid& grid, int x, int y) {
+	for(int dy = -1; dy <= 1; ++dy)
+		for(int dx = -1; dx <= 1; ++dx)
+			if(grid.getKind(x + dx, y + dy) != grid.getKind(x, y) || grid.getType(x + dx, y + dy) != grid.getType(x, y))
+				return false;
+	return true;
+}
+} // namespace
+
+TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
+	GL_TEST_REQUIRE_CONTEXT();
+	ASSERT_TRUE(scene::loadGLExtensions());
+	GameResources resources;
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(resources.loadResourceFile("data/compositor.xml"));
+	script::Variable definitions;
+	testing_gamedata::runDefinitions(definitions);
+
+	scene::Scene world;
+	TileGrid* grid = new TileGrid(512, 256, 32);
+	world.add(grid);
+	const script::Variable& tiles = definitions.getChild("tiles");
+	for(auto i = tiles.begin(); i != tiles.end(); ++i) ASSERT_GE(grid->addTileset(*i->value), 0);
+	ASSERT_TRUE(grid->generate(definitions.getChild("map"), 7, 2));
+	while(grid->isWriting()) base::Thread::sleep(1);
+	const int ground = std::max(2, (int)grid->getGroundHeight(vec2(256.5f, 226)));
+	const Point start(256, ground);
+	ASSERT_TRUE(grid->stamp(Point(248, ground - 2), Point(16, 8), START_AREA));
+	ASSERT_TRUE(grid->finishGeneration());
+	grid->updateMeshes();
+	const std::string log = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+	EXPECT_EQ(grid->getMeshBuildCount(), 128u) << "every chunk of the world has something to draw";
+
+	const float radius = 12;
+	VisibilityMap visibility(grid);
+	visibility.reveal(start, radius);
+	scene::Compositor* mask = resources.compositors.get("visibility");
+	ASSERT_TRUE(visibility.bindMask(mask));
+	visibility.upload();
+	const float* hidden =
+	    static_cast<scene::CompositorPassQuad*>(mask->getPass(0))->getPass()->getShaderVars()->getFloatData("hidden");
+	ASSERT_NE(hidden, nullptr);
+	const Rgb hiddenColour{(int)std::lround(hidden[0] * 255), (int)std::lround(hidden[1] * 255),
+	                       (int)std::lround(hidden[2] * 255)};
+
+	// Looking straight at the start area from 55 units: 64 tiles across the picture
+	base::Camera camera(60, 1, 1, 200);
+	camera.lookAt(vec3(start.x + 0.5f, start.y + 0.5f, 55), vec3(start.x + 0.5f, start.y + 0.5f, 0), vec3(0, 1, 0));
+	camera.update();
+	scene::CompositorChain chain(resources.graphs.get("Main"));
+	chain.setCamera(&camera);
+	ASSERT_TRUE(chain.build(SIZE, SIZE));
+	base::FrameBuffer target(SIZE, SIZE, base::FrameBuffer::COLOUR | base::FrameBuffer::DEPTH);
+	scene::RenderQueue queue;
+	world.updateTransforms();
+	chain.execute(&target, &world, &queue);
+
+	const base::Image atlas = base::Image::loadPNG("data/tiles.png");
+	ASSERT_FALSE(atlas.isEmpty());
+	target.bind();
+	int revealedRock = 0, revealedSpace = 0, hiddenTiles = 0;
+	bool typesSeen[4] = {};
+	for(int y = start.y - 27; y <= start.y + 27; ++y)
+		for(int x = start.x - 27; x <= start.x + 27; ++x) {
+			const float d = std::sqrt((float)((x - start.x) * (x - start.x) + (y - start.y) * (y - start.y)));
+			// Fully seen tiles with fully seen neighbours, or hidden ones with hidden neighbours
+			const bool seen = d<radius - 2, unseen = d> radius + 2;
+			if(!seen && !unseen) continue;
+			// Open tiles are looked at through the hole to their back wall: no rock around
+			const bool open = grid->getKind(x, y) == TileGrid::EMPTY;
+			if(grid->getKind(x, y) == TileGrid::SLOPE || (open && !uniform(*grid, x, y))) continue;
+			const int type = grid->getType(x, y);
+			const vec3 window = camera.project(vec3(x + 0.5f, y + 0.5f, open ? -3.0f : 0.0f), Point(SIZE, SIZE));
+			unsigned char rgba[4];
+			testing_gl::readPixel((int)window.x, (int)window.y, rgba);
+			const Rgb expected = unseen ? hiddenColour : atlasColour(atlas, type, open ? 1 : 0);
+			const int tolerance = unseen ? 3 : 12;
+			EXPECT_LE(std::abs(rgba[0] - expected.r), tolerance) << x << "," << y << " red " << (int)rgba[0];
+			EXPECT_LE(std::abs(rgba[1] - expected.g), tolerance) << x << "," << y << " green " << (int)rgba[1];
+			EXPECT_LE(std::abs(rgba[2] - expected.b), tolerance) << x << "," << y << " blue " << (int)rgba[2];
+			if(unseen)
+				++hiddenTiles;
+			else if(open)
+				++revealedSpace;
+			else
+				++revealedRock, typesSeen[type & 3] = true;
+		}
+	EXPECT_GE(revealedRock, 10);
+	EXPECT_GE(revealedSpace, 5);
+	EXPECT_GE(hiddenTiles, 200);
+	EXPECT_TRUE(typesSeen[0] && typesSeen[1]) << "the start area shows earth and stone";
+	scene::CompositorBufferRegistry::getInstance()->reset();
+}
