@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
 		failures += !savePicture(directory + "/tiles.png", width, height, 3, pixels);
 	}
 
-	// Order atlas: 4 columns of 32 x 32 texels per row; unreachable rows greyed and fainter
+	// Order atlas: 4 columns of 32 x 32 texels per row with a strong rim and an even fill, the
+	// reachable row in the order's colour, the unreachable one greyed and fainter
 	{
 		const int cell = 32, width = cell * 4, height = cell * 4;
 		const Rgb kinds[4] = {{230, 60, 40}, {60, 140, 230}, {240, 200, 40}, {80, 220, 90}};
@@ -248,16 +249,15 @@ int main(int argc, char** argv) {
 				const Rgb k = kinds[x / cell];
 				const bool reachable = y >= cell;
 				const int lx = x % cell, ly = y % cell;
-				const bool border = lx < 2 || ly < 2 || lx >= cell - 2 || ly >= cell - 2;
-				const bool hatch = ((lx + ly) / 4) % 2 == 0;
+				const bool rim = lx < 2 || ly < 2 || lx >= cell - 2 || ly >= cell - 2;
 				unsigned char* p = &pixels[((size_t)y * width + x) * 4];
 				if(reachable) {
 					p[0] = (unsigned char)k.r, p[1] = (unsigned char)k.g, p[2] = (unsigned char)k.b;
-					p[3] = border ? 230 : 110;
+					p[3] = rim ? 230 : 140;
 				} else {
 					const int grey = (k.r + k.g + k.b) / 3;
 					p[0] = p[1] = p[2] = (unsigned char)grey;
-					p[3] = border ? 200 : hatch ? 90 : 30;
+					p[3] = rim ? 200 : 90;
 				}
 			}
 		failures += !savePicture(directory + "/digoverlay.png", width, height, 4, pixels);

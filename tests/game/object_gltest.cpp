@@ -63,7 +63,7 @@ protected:
 		const std::string maps = testing_paths::scratch("objectmaps");
 		resources->textures.addPath(maps.c_str());
 		const unsigned char grey[4 * 3] = {90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90, 90};
-		for(const char* file : {"stone.png", "stone_n.png"})
+		for(const char* file : {"stone.png", "stone_n.png", "glow.png", "glow_n.png", "glow_i.png"})
 			ASSERT_EQ(base::Image(2, 2, 3, grey).savePNG((maps + "/" + file).c_str()), 0);
 		GameGlobals::resources = resources.get();
 
@@ -115,6 +115,14 @@ TEST_F(ObjectGL, MadeUpMaterialIsACloneWithItsOwnMaps) {
 	EXPECT_EQ(pass->getTexture("normalmap"), resources->textures.find("stone_n.png"));
 	EXPECT_EQ(pass->getTexture("infomap"), object->getPass(0)->getTexture("infomap")) << "no stone_i.png: kept";
 	EXPECT_NE(pass->getTexture("diffusemap"), object->getPass(0)->getTexture("diffusemap"));
+
+	// All three maps where all three exist, on a clone of the default for the weights
+	scene::Material* glow = getObjectMaterial("glow", 4, nullptr);
+	ASSERT_NE(glow, nullptr);
+	EXPECT_EQ(glow->getPass(0)->getShader(), resources->materials.get("animated.mat")->getPass(0)->getShader());
+	EXPECT_EQ(glow->getPass(0)->getTexture("diffusemap"), resources->textures.find("glow.png"));
+	EXPECT_EQ(glow->getPass(0)->getTexture("normalmap"), resources->textures.find("glow_n.png"));
+	EXPECT_EQ(glow->getPass(0)->getTexture("infomap"), resources->textures.find("glow_i.png"));
 
 	// A name with ".png" finds the same maps
 	scene::Material* named = getObjectMaterial("stone.png", 0, nullptr);

@@ -5,7 +5,9 @@
 #include "base/src/framebuffer.h"
 #include "base/src/image.h"
 #include "base/src/thread.h"
+#include "game/digoverlay.h"
 #include "game/tilemap.h"
+#include "game/traversal.h"
 #include "game/visibilitymap.h"
 #include "src/scene/compositor.h"
 #include "src/scene/compositorbuffers.h"
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 const int SIZE = 512;
@@ -102,6 +105,30 @@ TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
 	const Rgb hiddenColour{(int)std::lround(hidden[0] * 255), (int)std::lround(hidden[1] * 255),
 	                       (int)std::lround(hidden[2] * 255)};
 
+	// Two dig orders on seen rock, one a worker of the start area can reach and one it cannot
+	DigOverlay* overlay = new DigOverlay(grid, 32);
+	world.add(overlay);
+	std::unique_ptr<TraversalMap> map(new TraversalMap(grid));
+	testing::internal::CaptureStdout();
+	for(int x = start.x - 6; x <= start.x + 6 && !map->getAccessibleCount(); ++x)
+		if(map->canStand(Point(x, start.y))) map->flood(Point(x, start.y));
+	testing::internal::GetCapturedStdout();
+	ASSERT_GT(map->getAccessibleCount(), 0);
+	overlay->addTraversalMap(map.get());
+	Point orders[2] = {{-1, -1}, {-1, -1}}; // unreachable, reachable
+	for(int y = start.y - 8; y <= start.y + 8; ++y)
+		for(int x = start.x - 8; x <= start.x + 8; ++x) {
+			const Point p(x, y);
+			if(grid->getKind(p) != TileGrid::SOLID || std::hypot(x - start.x, y - start.y) > radius - 3) continue;
+			Point& slot = orders[map->isReachable(p) ? 1 : 0];
+			if(slot.x < 0) slot = p;
+		}
+	ASSERT_TRUE(orders[0].x >= 0 && orders[1].x >= 0);
+	for(const Point& p : orders) overlay->setOrder(p, DigOverlay::ORDER_DIG);
+	EXPECT_EQ(overlay->getOrderByte(orders[1].x, orders[1].y), DigOverlay::ORDER_DIG | DigOverlay::ORDER_REACHABLE);
+	overlay->rebuildMeshes();
+	ASSERT_NE(overlay->getMaterial(), nullptr);
+
 	// Looking straight at the start area from 55 units: 64 tiles across the picture
 	base::Camera camera(60, 1, 1, 200);
 	camera.lookAt(vec3(start.x + 0.5f, start.y + 0.5f, 55), vec3(start.x + 0.5f, start.y + 0.5f, 0), vec3(0, 1, 0));
@@ -124,7 +151,7 @@ TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
 			const float d = std::sqrt((float)((x - start.x) * (x - start.x) + (y - start.y) * (y - start.y)));
 			// Fully seen tiles with fully seen neighbours, or hidden ones with hidden neighbours
 			const bool seen = d<radius - 2, unseen = d> radius + 2;
-			if(!seen && !unseen) continue;
+			if((!seen && !unseen) || Point(x, y) == orders[0] || Point(x, y) == orders[1]) continue;
 			// Open tiles are looked at through the hole to their back wall: no rock around
 			const bool open = grid->getKind(x, y) == TileGrid::EMPTY;
 			if(grid->getKind(x, y) == TileGrid::SLOPE || (open && !uniform(*grid, x, y))) continue;
@@ -144,6 +171,25 @@ TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
 			else
 				++revealedRock, typesSeen[type & 3] = true;
 		}
+	// The orders: the centre of their atlas cell over the rock
+	const base::Image overlayAtlas = base::Image::loadPNG("data/digoverlay.png");
+	ASSERT_FALSE(overlayAtlas.isEmpty());
+	for(int reachable = 0; reachable < 2; ++reachable) {
+		const Point& p = orders[reachable];
+		const int cell = overlayAtlas.getWidth() / 4;
+		const unsigned char* o =
+		    overlayAtlas.getData() + ((reachable * cell + cell / 2) * overlayAtlas.getWidth() + cell / 2) * 4;
+		const Rgb rock = atlasColour(atlas, grid->getType(p), 0);
+		const float a = o[3] / 255.0f;
+		const Rgb expected{(int)(o[0] * a + rock.r * (1 - a)), (int)(o[1] * a + rock.g * (1 - a)),
+		                   (int)(o[2] * a + rock.b * (1 - a))};
+		const vec3 window = camera.project(vec3(p.x + 0.5f, p.y + 0.5f, 0), Point(SIZE, SIZE));
+		unsigned char rgba[4];
+		testing_gl::readPixel((int)window.x, (int)window.y, rgba);
+		EXPECT_LE(std::abs(rgba[0] - expected.r), 12) << "order " << reachable << " red " << (int)rgba[0];
+		EXPECT_LE(std::abs(rgba[1] - expected.g), 12) << "order " << reachable << " green " << (int)rgba[1];
+		EXPECT_LE(std::abs(rgba[2] - expected.b), 12) << "order " << reachable << " blue " << (int)rgba[2];
+	}
 	EXPECT_GE(revealedRock, 10);
 	EXPECT_GE(revealedSpace, 5);
 	EXPECT_GE(hiddenTiles, 200);
