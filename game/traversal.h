@@ -71,6 +71,8 @@ public:
 
 	int64_t getAccessibleCount() const { return m_accessibleCount; }
 	const uint8_t* getFlagData() const { return m_flags.data(); }
+	// For an owner that patches the flags of a flood it knows to be unchanged
+	uint8_t* getMutableFlagData() { return m_flags.data(); }
 	uint8_t getFlags(int x, int y) const;
 	TileGrid* getGrid() const { return m_grid; }
 

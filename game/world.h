@@ -1,0 +1,152 @@
+// The world controller: owns the workers, the items lying in the world and the traversal maps,
+// keeps the workers' claims on tiles and the explore markers, and queues objects into and out
+// of the game state's list of updated objects (merged once per step, never changed directly).
+// After a tile changes it hands every worker a traversal map again and refreshes the orders'
+// reachability. The refresh re-floods only the maps a change can reach and reuses the others:
+// its results (which worker takes which map, every flag, every log line) are those of
+// re-flooding every map from the workers' tiles, which setFastRefresh(false) still does.
+#pragma once
+
+#include "base/src/math.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+class Character;
+class DigOverlay;
+class Item;
+class Shop;
+class TileGrid;
+class TraversalMap;
+class VisibilityMap;
+namespace scene {
+class SceneNode;
+}
+namespace script {
+class Variable;
+}
+
+class World {
+public:
+	struct MapEntry {
+		TraversalMap* map;
+		int users;
+		bool registered;
+	};
+
+	World(TileGrid* grid, DigOverlay* overlay, VisibilityMap* visibility);
+	~World();
+	World(const World&) = delete;
+	World& operator=(const World&) = delete;
+
+	// Deletes every worker, item and traversal map and clears every order
+	void clear();
+
+	TileGrid* getTileGrid() const { return m_grid; }
+	DigOverlay* getDigOverlay() const { return m_overlay; }
+	VisibilityMap* getVisibilityMap() const { return m_visibility; }
+	Shop* getShop() const { return m_shop; }
+	void setShop(Shop* shop) { m_shop = shop; }
+
+	void addCharacter(Character* worker);
+	const std::vector<Character*>& getCharacters() const { return m_characters; }
+
+	// The map of the area around the tile: the first map without users (flooded again from the
+	// tile) or the first that already covers it. Null when none fits and create is false, and
+	// for the unset tile (0, 0), which lies in the grid's solid border.
+	TraversalMap* getTraversalMap(const Point& tile, bool create, bool registerWithOverlay);
+	const std::vector<MapEntry>& getTraversalMaps() const { return m_maps; }
+
+	// Refreshes the 3 by 3 box around the tile
+	void tileChanged(const Point& tile);
+	// Hands every worker a traversal map again, wakes the lying items of the area and
+	// recomputes the orders' reachability
+	void refreshArea(const Rect& area);
+	void ordersChanged() {}
+	// False re-floods every map on each refresh (the reference the fast refresh must match)
+	void setFastRefresh(bool fast) { m_fastRefresh = fast; }
+	// Floods run so far (the fast refresh's reused maps are not counted)
+	size_t getFloodCount() const { return m_floodCount; }
+
+	// Claims: a null worker releases the tile; a new holder cancels the old holder's job
+	void reserveTile(const Point& tile, Character* worker);
+	Character* getReservation(const Point& tile) const;
+	// True when the tile is free, already the worker's, or the worker is more than margin
+	// nearer to the tile's centre than its holder
+	bool isCloserThanHolder(const Point& tile, const Character* worker, float margin) const;
+
+	bool isVisible(const Point& tile) const;
+	void revealAround(const Point& tile);
+
+	void toggleExploreMarker(const Point& tile);
+	// The first live marker the worker's map can work on and the worker may claim (reserved
+	// for it); markers whose order was replaced are dropped on the way
+	std::pair<bool, Point> takeExploreMarker(Character* worker);
+	const std::vector<Point>& getExploreMarkers() const { return m_markers; }
+
+	void activate(scene::SceneNode* node);
+	void deactivate(scene::SceneNode* node);
+	// Removals first (the list order changes), then additions; both queues empty afterwards
+	void syncActiveNodes(std::vector<scene::SceneNode*>& active);
+
+	// Items are made in no list and attached nowhere: drop or equip them
+	Item* spawnItem(const char* name);
+	Item* spawnItem(unsigned nameId);
+	Item* spawnItem(const script::Variable& definition);
+	void addItem(Item* item);
+	// Takes the item out of its list and cancels the job of every worker walking to it
+	void removeItem(Item* item);
+	std::vector<Item*> getGoldItems() const { return m_goldItems; }
+	std::vector<Item*> getEquipmentItems() const { return m_equipmentItems; }
+	// Drops the items of a weighted spawn list (name: weight or (weight, count)) on the tile
+	void spawnFromList(const Point& tile, const script::Variable& list);
+	Character* spawnCharacter(const Point& tile);
+
+	// Save files (savefile.cpp)
+	void save(const char* path, const vec3& camera);
+	bool load(const char* path, vec3& camera);
+
+private:
+	// What the fast refresh knows of a map: its flags are exactly a flood from start over the
+	// tile kinds of m_kindSnapshot
+	struct FloodCache {
+		bool valid = false;
+		Point start;
+		int64_t accessible = 0;
+		int64_t reachable = 0;
+	};
+
+	void floodMap(size_t index, const Point& tile);
+	void refreshAllMaps();
+	void refreshMapsFast();
+	// Cells whose kind differs from the snapshot; the snapshot is brought up to date
+	void takeChangedCells(std::vector<Point>& out);
+	bool snapshotMatchesGrid() const;
+	bool isTouchedBy(const TraversalMap& map, const std::vector<Point>& cells) const;
+	bool reachesWithin(const TraversalMap& map, const Point& from, const Point& to, size_t budget);
+	void wakeItems(const Rect& area);
+
+	TileGrid* m_grid;
+	DigOverlay* m_overlay;
+	VisibilityMap* m_visibility;
+	Shop* m_shop = nullptr;
+	std::vector<Character*> m_characters;
+	std::vector<MapEntry> m_maps;
+	std::map<Point, Character*> m_reservations;
+	std::vector<Point> m_markers;
+	std::vector<Item*> m_goldItems;
+	std::vector<Item*> m_equipmentItems;
+	std::vector<scene::SceneNode*> m_pendingActivations;
+	std::vector<scene::SceneNode*> m_pendingDeactivations;
+
+	bool m_fastRefresh = true;
+	size_t m_floodCount = 0;
+	std::vector<FloodCache> m_floodCache; // parallel to m_maps
+	std::vector<uint8_t> m_kindSnapshot;
+	std::vector<uint32_t> m_searchMark;
+	uint32_t m_searchStamp = 0;
+	std::vector<Point> m_searchQueue;
+	std::vector<Point> m_searchMoves;
+};

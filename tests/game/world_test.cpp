@@ -1,0 +1,304 @@
+#include "tests/game/world_fixture.h"
+
+#include "base/src/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+using testing_log::LogCapture;
+using testing_world::TestWorld;
+
+namespace {
+// Cave A (x 1-9) and a sealed pocket B (x 12-15); C (x 18-21) opens into A once the wall at
+// x 10-11 is dug
+const std::vector<std::string> TWO_CAVES = {
+    "######################", // y 4
+    "#.........##....##....", // y 3
+    "#.........##....##....", // y 2
+    "#.........##....##....", // y 1
+    "######################", // y 0
+};
+
+int mapIndex(const World& world, const TraversalMap* map) {
+	const auto& maps = world.getTraversalMaps();
+	for(size_t i = 0; i < maps.size(); ++i)
+		if(maps[i].map == map) return (int)i;
+	return -1;
+}
+
+class WorldTest : public testing::Test {
+protected:
+	void SetUp() override { testing_world::defineItems(); }
+	void TearDown() override { GameGlobals::reset(); }
+};
+} // namespace
+
+TEST_F(WorldTest, WorkersInOneCaveShareAMapAndAPocketGetsItsOwn) {
+	TestWorld w(TWO_CAVES);
+	Character* a = w.spawn(Point(2, 1));
+	Character* b = w.spawn(Point(7, 1));
+	Character* c = w.spawn(Point(13, 1));
+	const auto& maps = w.world->getTraversalMaps();
+	ASSERT_EQ(2u, maps.size());
+	EXPECT_EQ(2, maps[0].users);
+	EXPECT_EQ(1, maps[1].users);
+	EXPECT_TRUE(maps[0].registered && maps[1].registered);
+	EXPECT_EQ(a->getTraversalMap(), b->getTraversalMap());
+	EXPECT_EQ(maps[1].map, c->getTraversalMap());
+	EXPECT_EQ(2u, w.overlay->getTraversalMaps().size());
+}
+
+TEST_F(WorldTest, AMapNoWorkerTookStaysEmptyAndIsReusedFirst) {
+	TestWorld w(TWO_CAVES);
+	w.spawn(Point(2, 1));
+	w.spawn(Point(13, 1));
+	// Open the wall between A and B: both workers now share the first map
+	w.grid->fill(Rect(10, 1, 2, 3), TileGrid::EMPTY, 0);
+	{
+		LogCapture quiet;
+		w.world->tileChanged(Point(10, 1));
+	}
+	const auto& maps = w.world->getTraversalMaps();
+	ASSERT_EQ(2u, maps.size());
+	EXPECT_EQ(2, maps[0].users);
+	EXPECT_EQ(0, maps[1].users);
+	EXPECT_EQ(0, maps[1].map->isAccessible(13, 1));
+	TraversalMap* empty = maps[1].map;
+	Character* c = w.spawn(Point(19, 1));
+	EXPECT_EQ(2u, w.world->getTraversalMaps().size());
+	EXPECT_EQ(empty, c->getTraversalMap());
+	EXPECT_TRUE(empty->isAccessible(19, 1));
+}
+
+TEST_F(WorldTest, TheUnsetTileGetsNoMap) {
+	TestWorld w(TWO_CAVES);
+	EXPECT_EQ(nullptr, w.world->getTraversalMap(Point(0, 0), true, true));
+	EXPECT_TRUE(w.world->getTraversalMaps().empty());
+}
+
+TEST_F(WorldTest, SpawnListRollsWalkTheWeights) {
+	// The roll is rand() / 32767 * 100 of the engine's generator: find seeds for each roll
+	struct Case {
+		float low, high; // the roll's range
+		int a, b;        // items spawned
+	} cases[] = {{5, 15, 1, 2}, {35, 45, 0, 2}, {55, 65, 0, 0}};
+	script::Variable list;
+	list["gold"] = vec2(20, 1);
+	list["axe0"] = vec2(30, 2);
+	for(const Case& c : cases) {
+		unsigned seed = 1;
+		for(;; ++seed) {
+			base::srand(seed);
+			const float roll = (float)base::rand() / 32767 * 100;
+			if(roll >= c.low && roll < c.high) break;
+		}
+		TestWorld w(TWO_CAVES);
+		base::srand(seed);
+		{
+			LogCapture quiet;
+			w.world->spawnFromList(Point(3, 1), list);
+		}
+		EXPECT_EQ((size_t)c.a, w.world->getGoldItems().size()) << c.low;
+		EXPECT_EQ((size_t)c.b, w.world->getEquipmentItems().size()) << c.low;
+	}
+}
+
+TEST_F(WorldTest, SpawnListPlainNumberIsWeightWithCountOneAndUnknownNamesAreLogged) {
+	script::Variable list;
+	list["nothing"] = 100.0;
+	list["gold"] = 40.0;
+	TestWorld w(TWO_CAVES);
+	LogCapture log;
+	w.world->spawnFromList(Point(3, 1), list);
+	const std::string text = log.text();
+	EXPECT_EQ(1u, w.world->getGoldItems().size());
+	EXPECT_TRUE(testing_log::contains(text, "Error: Could not spawn item nothing\n")) << text;
+}
+
+TEST_F(WorldTest, ExploreMarkersToggleAndDropReplacedOrders) {
+	TestWorld w(TWO_CAVES);
+	Character* a = w.spawn(Point(2, 1));
+	{
+		LogCapture log;
+		w.world->toggleExploreMarker(Point(5, 2));
+		EXPECT_EQ("Explore 5,2\n", log.text());
+	}
+	EXPECT_EQ(DigOverlay::ORDER_EXPLORE, w.overlay->getOrder(Point(5, 2)));
+	const std::pair<bool, Point> taken = w.world->takeExploreMarker(a);
+	EXPECT_TRUE(taken.first);
+	EXPECT_EQ(Point(5, 2), taken.second);
+	EXPECT_EQ(a, w.world->getReservation(Point(5, 2)));
+	// Toggling again removes marker, order and claim
+	w.world->toggleExploreMarker(Point(5, 2));
+	EXPECT_TRUE(w.world->getExploreMarkers().empty());
+	EXPECT_EQ(0, w.overlay->getOrder(Point(5, 2)));
+	EXPECT_EQ(nullptr, w.world->getReservation(Point(5, 2)));
+	// A marker whose order was replaced goes when a worker next looks
+	{
+		LogCapture quiet;
+		w.world->toggleExploreMarker(Point(6, 1));
+	}
+	w.overlay->setOrder(Point(6, 1), 0);
+	EXPECT_FALSE(w.world->takeExploreMarker(a).first);
+	EXPECT_TRUE(w.world->getExploreMarkers().empty());
+}
+
+TEST_F(WorldTest, AClaimPassesOnlyToAWorkerMoreThanFiveUnitsNearer) {
+	const std::vector<std::string> hall = {
+	    "##############################",
+	    "#............................#",
+	    "#............................#",
+	    "##############################",
+	};
+	// The tile (10, 1) has its centre at (10.5, 1.5); workers stand at (x + 0.5, 1)
+	struct Case {
+		int holderX, workerX;
+		bool takes;
+	} cases[] = {
+	    {20, 14, true},  // 10.01 - 5 > 4.03
+	    {20, 15, false}, // 10.01 - 5 < 5.02
+	    {20, 10, true},  {10, 20, false},
+	    {16, 10, true},  // 6.02 - 5 > 0.5
+	    {15, 10, false}, // 5.02 - 5 < 0.5
+	};
+	const Point tile(10, 1);
+	for(const Case& c : cases) {
+		TestWorld w(hall);
+		Character* holder = w.spawn(Point(c.holderX, 1));
+		Character* other = w.spawn(Point(c.workerX, 1));
+		EXPECT_TRUE(w.world->isCloserThanHolder(tile, other, 5.0f)) << "a free tile";
+		w.world->reserveTile(tile, holder);
+		EXPECT_EQ(c.takes, w.world->isCloserThanHolder(tile, other, 5.0f)) << c.holderX << " " << c.workerX;
+		EXPECT_TRUE(w.world->isCloserThanHolder(tile, holder, 5.0f));
+	}
+}
+
+TEST_F(WorldTest, ReservingATakenTileCancelsTheHoldersJob) {
+	TestWorld w(TWO_CAVES);
+	Character* holder = w.spawn(Point(2, 1));
+	Character* other = w.spawn(Point(8, 1));
+	LogCapture quiet;
+	EXPECT_EQ(0, holder->think()); // no work anywhere: stays idle
+	w.world->reserveTile(Point(9, 2), holder);
+	w.world->reserveTile(Point(9, 2), other);
+	EXPECT_EQ(other, w.world->getReservation(Point(9, 2)));
+	w.world->reserveTile(Point(9, 2), nullptr);
+	EXPECT_EQ(nullptr, w.world->getReservation(Point(9, 2)));
+}
+
+TEST_F(WorldTest, ActiveListAppliesRemovalsBeforeAdditions) {
+	TestWorld w(TWO_CAVES);
+	scene::SceneNode a, b, c;
+	std::vector<scene::SceneNode*> active = {&a, &b, &a, &c};
+	w.world->deactivate(&a);
+	w.world->activate(&a);
+	w.world->activate(&b);
+	w.world->syncActiveNodes(active);
+	// Both a's overwritten by the last entry in turn, then a and b appended
+	const std::vector<scene::SceneNode*> expected = {&c, &b, &a, &b};
+	EXPECT_EQ(expected, active);
+	w.world->syncActiveNodes(active);
+	EXPECT_EQ(expected, active);
+}
+
+TEST_F(WorldTest, RemovingAnItemCancelsTheWorkerWalkingToIt) {
+	TestWorld w(TWO_CAVES);
+	Character* worker = w.spawn(Point(2, 1));
+	worker->setJobFlags(0); // idle while the tool settles
+	Item* tool;
+	{
+		LogCapture quiet;
+		tool = w.world->spawnItem("axe0");
+		tool->drop(w.grid.get(), Point(8, 1));
+		for(int i = 0; i < 100; ++i) w.step(0.05f);
+		ASSERT_FALSE(tool->isFalling());
+		worker->setJobFlags(Character::JOB_DIG);
+		worker->think();
+	}
+	ASSERT_EQ(tool, worker->getTarget());
+	EXPECT_EQ(Character::FETCHING, worker->getJobState());
+	tool->remove();
+	EXPECT_EQ(nullptr, worker->getTarget());
+	EXPECT_EQ(Character::IDLE, worker->getJobState());
+	EXPECT_TRUE(w.world->getEquipmentItems().empty());
+	delete tool;
+}
+
+// The fast refresh must give what re-flooding every map gives: the same map for each worker,
+// the same flags, users, orders' reachable bits and log lines, over many random changes
+TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
+	for(unsigned seed = 1; seed <= 6; ++seed) {
+		std::mt19937 random(seed);
+		std::mt19937 caveRandom(seed);
+		TestWorld full(testing_world::randomCave(caveRandom, 48, 40, 55));
+		caveRandom.seed(seed);
+		TestWorld fast(testing_world::randomCave(caveRandom, 48, 40, 55));
+		full.world->setFastRefresh(false);
+		TestWorld* worlds[2] = {&full, &fast};
+		const int w = full.grid->getWidth(), h = full.grid->getHeight();
+
+		// Workers on random standable tiles, orders on random rock
+		TraversalMap probe(full.grid.get());
+		std::vector<Point> standable;
+		for(int y = 1; y < h - 1; ++y)
+			for(int x = 1; x < w - 1; ++x)
+				if(probe.canStand(x, y)) standable.push_back(Point(x, y));
+		ASSERT_GT(standable.size(), 20u);
+		for(int i = 0; i < 8; ++i) {
+			const Point p = standable[random() % standable.size()];
+			for(TestWorld* t : worlds) t->spawn(p)->setJobFlags(0);
+		}
+		for(int i = 0; i < 40; ++i) {
+			const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
+			for(TestWorld* t : worlds) t->overlay->setOrder(p, DigOverlay::ORDER_DIG);
+		}
+
+		for(int round = 0; round < 60; ++round) {
+			// Change one tile to a random kind
+			const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
+			const int kind = 1 + (int)(random() % 3);
+			for(TestWorld* t : worlds) t->grid->setTile(p, kind, 0);
+			// Some workers move to a tile of their area, then every worker takes a step
+			const unsigned mover = random() % 8;
+			const unsigned pick = random();
+			for(TestWorld* t : worlds) {
+				Character* c = t->world->getCharacters()[mover];
+				if(const TraversalMap* map = c->getTraversalMap()) {
+					std::vector<Point> area;
+					for(int y = 1; y < h - 1; ++y)
+						for(int x = 1; x < w - 1; ++x)
+							if(map->isAccessible(x, y) && map->canStand(x, y)) area.push_back(Point(x, y));
+					if(!area.empty()) {
+						const Point to = area[pick % area.size()];
+						c->setPosition(vec3(to.x + 0.5f, (float)to.y, -1));
+					}
+				}
+				LogCapture quiet;
+				for(Character* worker : t->world->getCharacters()) worker->update(0.25f);
+			}
+			std::string logs[2];
+			for(int k = 0; k < 2; ++k) {
+				LogCapture log;
+				worlds[k]->world->tileChanged(p);
+				logs[k] = log.text();
+			}
+			ASSERT_EQ(logs[0], logs[1]) << "seed " << seed << " round " << round;
+			const auto& mapsA = full.world->getTraversalMaps();
+			const auto& mapsB = fast.world->getTraversalMaps();
+			ASSERT_EQ(mapsA.size(), mapsB.size());
+			for(size_t i = 0; i < mapsA.size(); ++i) {
+				EXPECT_EQ(mapsA[i].users, mapsB[i].users);
+				EXPECT_EQ(mapsA[i].registered, mapsB[i].registered);
+				ASSERT_EQ(0, memcmp(mapsA[i].map->getFlagData(), mapsB[i].map->getFlagData(), (size_t)w * h))
+				    << "seed " << seed << " round " << round << " map " << i;
+			}
+			for(size_t i = 0; i < full.world->getCharacters().size(); ++i)
+				EXPECT_EQ(mapIndex(*full.world, full.world->getCharacters()[i]->getTraversalMap()),
+				          mapIndex(*fast.world, fast.world->getCharacters()[i]->getTraversalMap()));
+			ASSERT_EQ(0, memcmp(full.overlay->getData(), fast.overlay->getData(), (size_t)w * h));
+		}
+		EXPECT_LT(fast.world->getFloodCount() * 2, full.world->getFloodCount()) << "seed " << seed;
+	}
+}
