@@ -140,10 +140,11 @@ void Character::finishExploring() {
 	std::vector<Point> near;
 	if(m_traversalMap->findWithin(m_tile, 16, near) > 0) {
 		for(const Point& p : near) {
-			if(!m_world->isVisible(p)) {
-				m_world->toggleExploreMarker(p);
-				break;
-			}
+			if(m_world->isVisible(p)) continue;
+			// Toggling a tile that already holds a marker would remove it, and a marker over
+			// another order would replace the player's order: such a tile is left as it is
+			if(m_world->getDigOverlay()->getOrder(p) == 0) m_world->toggleExploreMarker(p);
+			break;
 		}
 	}
 }

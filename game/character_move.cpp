@@ -22,9 +22,9 @@ struct TraversalAction {
 	const char* name;
 };
 const TraversalAction TRAVERSAL_ACTIONS[] = {
-    {1, 1, "MoveU1"},    {1, 2, "MoveU2"},    {1, 3, "MoveU3"},    {1, -1, "MoveD1"},   {1, -2, "MoveD2"},
-    {1, -3, "MoveD3"},   {2, 0, "MoveR2"},    {3, 0, "MoveR3"},    {2, 1, "MoveR2U1"},  {2, -1, "MoveR2D1"},
-    {3, 1, "MoveR3U1"},  {3, -1, "MoveR3D1"}, {2, -2, "MoveR2D2"}, {2, 2, "MoveR2U2"},
+    {1, 1, "MoveU1"},   {1, 2, "MoveU2"},    {1, 3, "MoveU3"},    {1, -1, "MoveD1"},  {1, -2, "MoveD2"},
+    {1, -3, "MoveD3"},  {2, 0, "MoveR2"},    {3, 0, "MoveR3"},    {2, 1, "MoveR2U1"}, {2, -1, "MoveR2D1"},
+    {3, 1, "MoveR3U1"}, {3, -1, "MoveR3D1"}, {2, -2, "MoveR2D2"}, {2, 2, "MoveR2U2"},
 };
 
 const char* traversalAction(int w, int h) {
@@ -53,7 +53,9 @@ int Character::followPath() {
 	}
 	DigOverlay* overlay = m_world->getDigOverlay();
 	switch(m_jobState) {
-		case IDLE: cancelJob(); break;
+		case IDLE:
+			cancelJob();
+			break;
 		case DIGGING:
 		case EXPLORING:
 			if(overlay->getOrder(m_jobTile) == 0) cancelJob();
@@ -61,7 +63,8 @@ int Character::followPath() {
 		case FETCHING:
 			if(!m_target || m_target->getClaimer() != this) cancelJob();
 			break;
-		default: break;
+		default:
+			break;
 	}
 	const vec3& p = getPosition();
 	const Point current((int)std::floor(p.x), (int)std::floor(p.y));
@@ -124,8 +127,8 @@ int Character::digWork() {
 	TileGrid* grid = getTileGrid();
 	const int order = overlay->getOrder(m_jobTile);
 	// Without a tool (unequipped mid-swing) or with one that cannot dig, the dig cannot finish
-	const bool orderLive = order == DigOverlay::ORDER_DIG || order == DigOverlay::ORDER_BLOCK ||
-	                       order == DigOverlay::ORDER_SLOPE;
+	const bool orderLive =
+	    order == DigOverlay::ORDER_DIG || order == DigOverlay::ORDER_BLOCK || order == DigOverlay::ORDER_SLOPE;
 	if(!orderLive || !m_tool || m_tool->getStat() <= 0) {
 		logPrint("Dig cancelled\n");
 		if(m_animator) m_animator->stopAction();
@@ -138,8 +141,11 @@ int Character::digWork() {
 	if(needed > (m_swingCount + 1) / 2) return 1;
 
 	logPrint("Dig tile (%d, %d)\n", m_jobTile.x, m_jobTile.y);
-	if(order == DigOverlay::ORDER_DIG) m_world->spawnFromList(m_jobTile, grid->getTileDefinition(type).getChild("spawn"));
-	const int kind = order == DigOverlay::ORDER_DIG ? TileGrid::EMPTY : order == DigOverlay::ORDER_BLOCK ? TileGrid::SOLID : TileGrid::SLOPE;
+	if(order == DigOverlay::ORDER_DIG)
+		m_world->spawnFromList(m_jobTile, grid->getTileDefinition(type).getChild("spawn"));
+	const int kind = order == DigOverlay::ORDER_DIG     ? TileGrid::EMPTY
+	                 : order == DigOverlay::ORDER_BLOCK ? TileGrid::SOLID
+	                                                    : TileGrid::SLOPE;
 	grid->setTile(m_jobTile, kind, order == DigOverlay::ORDER_SLOPE ? grid->getType(m_jobTile) : 0);
 	const vec3& p = getPosition();
 	if(m_traversalMap && !m_traversalMap->canStand((int)std::floor(p.x), (int)std::floor(p.y))) {

@@ -37,7 +37,9 @@ void Item::drop(TileGrid* grid, const Point& tile) {
 	m_velocity = vec3(5 * (r2 - 0.5f), 5 * r3, 0);
 	m_falling = true;
 	switch(m_type) {
-		case GOLD: setOrientation(Quaternion(vec3(0, 1, 0), 2 * (float)M_PI * randomUnit())); break;
+		case GOLD:
+			setOrientation(Quaternion(vec3(0, 1, 0), 2 * (float)M_PI * randomUnit()));
+			break;
 		case TOOL:
 			setOrientation(Quaternion(0.707107f, 0, 0.707107f, 0) * Quaternion(0.707107f, 0.707107f, 0, 0));
 			m_modelOffset = vec3(0, 0.3f, 0);
@@ -46,7 +48,8 @@ void Item::drop(TileGrid* grid, const Point& tile) {
 			setOrientation(Quaternion(0, 0, 1, 0));
 			m_modelOffset = vec3(0, -1.2f, 0);
 			break;
-		default: break;
+		default:
+			break;
 	}
 	setPosition(position + m_modelOffset);
 	m_world->activate(this);

@@ -260,8 +260,7 @@ void World::refreshMapsFast() {
 			TraversalMap& map = *m_maps[i].map;
 			FloodCache& cache = m_floodCache[i];
 			bool reuse = cache.valid && map.isAccessible(tile);
-			if(reuse && !(tile == cache.start))
-				reuse = reachesWithin(map, tile, cache.start, REUSE_SEARCH_BUDGET);
+			if(reuse && !(tile == cache.start)) reuse = reachesWithin(map, tile, cache.start, REUSE_SEARCH_BUDGET);
 			if(reuse) {
 				if(!(tile == cache.start)) {
 					// Only the start tile's REACHABLE bit is set by hand; elsewhere it follows

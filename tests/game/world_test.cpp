@@ -157,11 +157,10 @@ TEST_F(WorldTest, AClaimPassesOnlyToAWorkerMoreThanFiveUnitsNearer) {
 		int holderX, workerX;
 		bool takes;
 	} cases[] = {
-	    {20, 14, true},  // 10.01 - 5 > 4.03
-	    {20, 15, false}, // 10.01 - 5 < 5.02
-	    {20, 10, true},  {10, 20, false},
-	    {16, 10, true},  // 6.02 - 5 > 0.5
-	    {15, 10, false}, // 5.02 - 5 < 0.5
+	    {20, 14, true},                                   // 10.01 - 5 > 4.03
+	    {20, 15, false},                                  // 10.01 - 5 < 5.02
+	    {20, 10, true},  {10, 20, false}, {16, 10, true}, // 6.02 - 5 > 0.5
+	    {15, 10, false},                                  // 5.02 - 5 < 0.5
 	};
 	const Point tile(10, 1);
 	for(const Case& c : cases) {

@@ -1,0 +1,220 @@
+// Workers with the game's own models and clips (data/), in small hand-made worlds: the
+// traversal steps, digging, hauling to the chest, fetching equipment and exploring.
+#include "game/shop.h"
+#include "tests/game/gamedata.h"
+#include "tests/game/world_fixture.h"
+#include "tests/support/gl_environment.h"
+
+#include "src/model/animator.h"
+#include "src/model/model.h"
+#include "src/scene/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+using testing_log::LogCapture;
+using testing_world::TestWorld;
+
+namespace {
+const float STEP = 1.0f / 30;
+
+class WorkerGLTest : public testing::Test {
+protected:
+	void SetUp() override {
+		GL_TEST_REQUIRE_CONTEXT();
+		LogCapture quiet;
+		resources.reset(new Resources());
+		for(ResourceManagerBase* m :
+		    std::initializer_list<ResourceManagerBase*>{&resources->models, &resources->materials, &resources->textures,
+		                                                &resources->shaders, &resources->shaderParts})
+			m->addPath("data");
+		GameGlobals::resources = resources.get();
+		script::Variable definitions;
+		testing_gamedata::runDefinitions(definitions);
+		GameGlobals::variables["items"] = definitions["items"];
+	}
+	void TearDown() override {
+		shop.reset();
+		world.reset();
+		GameGlobals::reset();
+		LogCapture quiet;
+		resources.reset();
+	}
+
+	// Tile types 0 (hardness 1, no drops) and 1 (the given hardness, dropping one gold)
+	void makeWorld(std::unique_ptr<TileGrid> grid, float hardness = 1) {
+		world.reset(new TestWorld(std::move(grid)));
+		tilesetModel.reset(new base::bmodel::Model());
+		script::Variable soft, ore;
+		soft["hardness"] = 1.0;
+		ore["hardness"] = (double)hardness;
+		ore["spawn"]["gold"] = 100.0;
+		LogCapture quiet;
+		world->grid->addTileset(soft, tilesetModel.get(), nullptr);
+		world->grid->addTileset(ore, tilesetModel.get(), nullptr);
+	}
+	void placeChest(const Point& tile) {
+		LogCapture quiet;
+		shop.reset(new Shop(nullptr, world->world.get(), script::Variable()));
+		shop->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -2));
+		world->world->setShop(shop.get());
+	}
+	Item* lying(const char* name, const Point& tile) {
+		LogCapture quiet;
+		Item* item = world->world->spawnItem(name);
+		item->drop(world->grid.get(), tile);
+		for(int i = 0; i < 300 && item->isFalling(); ++i) world->step(STEP);
+		return item;
+	}
+	// Steps the world until done() holds or the time runs out; the actions played are kept
+	template <class F> bool runUntil(F done, float seconds, Character* watched = nullptr) {
+		LogCapture quiet;
+		for(float t = 0; t < seconds; t += STEP) {
+			world->step(STEP);
+			if(watched) {
+				const base::bmodel::AnimationId a = watched->getCurrentAnimation();
+				if(a.isValid()) played.insert(a.getName());
+			}
+			if(done()) return true;
+		}
+		return false;
+	}
+
+	std::unique_ptr<Resources> resources;
+	std::unique_ptr<base::bmodel::Model> tilesetModel;
+	std::unique_ptr<TestWorld> world;
+	std::unique_ptr<Shop> shop;
+	std::set<std::string> played;
+};
+
+// An open hall with two pillars: the worker stands on the first at height 8, the target
+// tile lies w columns away on the second, h rows higher or lower
+std::unique_ptr<TileGrid> pillars(const Point& start, const Point& target) {
+	std::unique_ptr<TileGrid> grid = testing_world::makeGrid({});
+	grid->fill(Rect(1, 1, 30, 30), TileGrid::EMPTY, 0);
+	grid->fill(Rect(start.x, 1, 1, start.y - 1), TileGrid::SOLID, 0);
+	grid->fill(Rect(target.x, 1, 1, target.y - 1), TileGrid::SOLID, 0);
+	return grid;
+}
+} // namespace
+
+TEST_F(WorkerGLTest, ANewWorkerSitsWithAllJobs) {
+	makeWorld(testing_world::makeGrid({"#####", "#...#", "#...#", "#####"}));
+	Character* c = world->spawn(Point(2, 1));
+	ASSERT_NE(nullptr, c->getAnimator());
+	EXPECT_EQ(15u, c->getJobFlags());
+	EXPECT_FALSE(c->getCurrentAnimation().isValid());
+	EXPECT_GE(c->getAnimator()->getBaseChannel(), 0);
+}
+
+// Every traversal action carries the worker onto its target tile, facing either way: the
+// worker walks to the chest standing there, w columns and h rows off
+TEST_F(WorkerGLTest, EveryTraversalStepLandsOnItsTarget) {
+	struct Case {
+		int w, h;
+		const char* action;
+	} cases[] = {
+	    {1, 1, "MoveU1"},   {1, 2, "MoveU2"},    {1, 3, "MoveU3"},    {1, -1, "MoveD1"},  {1, -2, "MoveD2"},
+	    {1, -3, "MoveD3"},  {2, 0, "MoveR2"},    {3, 0, "MoveR3"},    {2, 1, "MoveR2U1"}, {2, -1, "MoveR2D1"},
+	    {3, 1, "MoveR3U1"}, {3, -1, "MoveR3D1"}, {2, -2, "MoveR2D2"}, {2, 2, "MoveR2U2"},
+	};
+	for(const Case& k : cases) {
+		for(int facing : {1, -1}) {
+			const Point start(15, 8), target(15 + facing * k.w, 8 + k.h);
+			makeWorld(pillars(start, target));
+			placeChest(target);
+			played.clear();
+			Character* c = world->spawn(start);
+			c->setJobFlags(Character::JOB_HAUL);
+			c->setCarriedGold(1);
+			const bool delivered = runUntil([&] { return shop->getGold() == 1; }, 10, c);
+			EXPECT_TRUE(delivered) << k.action << " facing " << facing;
+			EXPECT_EQ(1u, played.count(k.action)) << k.action << " facing " << facing;
+			EXPECT_EQ(target, c->Object::getTile()) << k.action << " facing " << facing;
+			EXPECT_FLOAT_EQ((float)target.y, c->getPosition().y) << k.action << " facing " << facing;
+			EXPECT_FALSE(c->isFalling());
+			shop.reset();
+			world.reset();
+		}
+	}
+}
+
+TEST_F(WorkerGLTest, ADiggerSwingsUntilTheTileGivesWayAndItsGoldDrops) {
+	struct Case {
+		float hardness;
+		const char* tool;
+		int sounds; // ceil(hardness / strength)
+	} cases[] = {{3, "axe1", 2}, {2, "axe0", 2}, {3, "axe0", 3}, {1, "axe2", 1}};
+	for(const Case& k : cases) {
+		makeWorld(testing_world::makeGrid({"##########", "#........#", "#......1.#", "##########"}), k.hardness);
+		Character* c = world->spawn(Point(2, 1));
+		c->setJobFlags(Character::JOB_DIG);
+		{
+			LogCapture quiet;
+			c->equip(world->world->spawnItem(k.tool));
+		}
+		world->overlay->setOrder(Point(7, 1), DigOverlay::ORDER_DIG);
+		int swings = 0;
+		played.clear();
+		const bool dug = runUntil(
+		    [&] {
+			    swings = std::max(swings, c->getSwingCount());
+			    return !world->grid->isBlocked(7, 1);
+		    },
+		    30, c);
+		ASSERT_TRUE(dug) << k.tool;
+		EXPECT_EQ(1u, played.count("Dig"));
+		EXPECT_EQ(k.sounds, (swings + 1) / 2) << k.hardness << " " << k.tool;
+		EXPECT_EQ(0, world->overlay->getOrder(Point(7, 1)));
+		ASSERT_EQ(1u, world->world->getGoldItems().size());
+		EXPECT_EQ(7, (int)world->world->getGoldItems()[0]->getPosition().x / 1);
+		EXPECT_EQ(Character::IDLE, c->getJobState());
+		shop.reset();
+		world.reset();
+	}
+}
+
+TEST_F(WorkerGLTest, AHaulerCarriesGoldToTheChest) {
+	makeWorld(testing_world::makeGrid({"##############", "#............#", "#............#", "##############"}));
+	placeChest(Point(2, 1));
+	Item* gold = lying("gold", Point(10, 1));
+	ASSERT_FALSE(gold->isFalling());
+	Character* c = world->spawn(Point(6, 1));
+	c->setJobFlags(Character::JOB_HAUL);
+	EXPECT_TRUE(runUntil([&] { return shop->getGold() == 1; }, 20, c));
+	EXPECT_TRUE(world->world->getGoldItems().empty());
+	EXPECT_EQ(0, c->getCarriedGold());
+	EXPECT_EQ(1u, played.count("pickup"));
+}
+
+TEST_F(WorkerGLTest, AWorkerFetchesABetterTool) {
+	makeWorld(testing_world::makeGrid({"##############", "#............#", "#............#", "##############"}));
+	lying("axe1", Point(10, 1));
+	Item* weak = lying("axe0", Point(4, 1));
+	Character* c = world->spawn(Point(6, 1));
+	c->setJobFlags(Character::JOB_DIG);
+	EXPECT_TRUE(runUntil([&] { return c->getTool() && c->getTool()->getStat() == 2; }, 20, c));
+	EXPECT_EQ(1u, world->world->getEquipmentItems().size());
+	EXPECT_EQ(weak, world->world->getEquipmentItems()[0]);
+	// It never goes for a tool no better than its own
+	EXPECT_FALSE(runUntil([&] { return c->getJobState() == Character::FETCHING; }, 2, c));
+}
+
+TEST_F(WorkerGLTest, AnExplorerWalksToItsMarkerAndRevealsTheWayThere) {
+	makeWorld(testing_world::makeGrid({"##############################", "#............................#",
+	                                   "#............................#", "##############################"}));
+	Character* c = world->spawn(Point(2, 1));
+	c->setJobFlags(Character::JOB_EXPLORE);
+	{
+		LogCapture quiet;
+		world->world->toggleExploreMarker(Point(26, 1));
+	}
+	EXPECT_FALSE(world->visibility->isVisible(Point(26, 1)));
+	EXPECT_TRUE(runUntil([&] { return world->overlay->getOrder(Point(26, 1)) != DigOverlay::ORDER_EXPLORE; }, 30, c));
+	EXPECT_EQ(26, c->getTile().x);
+	for(int x = 1; x < 29; ++x) EXPECT_EQ(255, world->visibility->getValue(x, 1)) << x;
+	EXPECT_TRUE(world->world->getExploreMarkers().empty());
+}
