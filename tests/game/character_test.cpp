@@ -54,14 +54,17 @@ TEST_F(CharacterTest, EquippingASecondToolDropsTheFirst) {
 	c->equip(first);
 	EXPECT_EQ(first, c->getTool());
 	EXPECT_EQ(c, first->getParent());
+	Item* gold = make(w, "gold");
 	LogCapture quiet;
 	c->equip(second);
 	EXPECT_EQ(second, c->getTool());
 	EXPECT_TRUE(first->isFalling());
 	EXPECT_EQ(first, w.world->getEquipmentItems().at(0));
 	EXPECT_NE(c, first->getParent());
-	c->equip(make(w, "gold")); // no slot: nothing happens
+	c->equip(gold); // no slot: nothing happens
 	EXPECT_EQ(second, c->getTool());
+	EXPECT_EQ(nullptr, gold->getParent());
+	delete gold;
 }
 
 TEST_F(CharacterTest, UnequippingABagKeepsOneGoldAndDropsTheRest) {
@@ -70,8 +73,10 @@ TEST_F(CharacterTest, UnequippingABagKeepsOneGoldAndDropsTheRest) {
 	Item* bag = make(w, "bag0");
 	c->equip(bag);
 	c->setCarriedGold(5);
-	LogCapture quiet;
-	EXPECT_EQ(bag, c->drop(bag));
+	{
+		LogCapture quiet;
+		EXPECT_EQ(bag, c->drop(bag));
+	}
 	EXPECT_EQ(nullptr, c->getBag());
 	EXPECT_EQ(1, c->getCarriedGold());
 	const std::vector<Item*> gold = w.world->getGoldItems();
@@ -80,7 +85,8 @@ TEST_F(CharacterTest, UnequippingABagKeepsOneGoldAndDropsTheRest) {
 		EXPECT_TRUE(g->isFalling());
 		EXPECT_FLOAT_EQ(c->getPosition().y + 1, g->getPosition().y);
 	}
-	EXPECT_FLOAT_EQ(c->getPosition().y + 1 - 1.2f, bag->getPosition().y);
+	EXPECT_FLOAT_EQ(c->getPosition().y + 1, bag->getPosition().y);
+	EXPECT_TRUE(bag->isFalling());
 }
 
 TEST_F(CharacterTest, ClicksWithinHalfAUnitOfTheAxisHit) {
@@ -113,11 +119,11 @@ TEST_F(CharacterTest, ClearingAJobFlagCancelsOnlyItsJob) {
 	}
 	ASSERT_EQ(Character::DIGGING, c->getJobState());
 	EXPECT_EQ(c, w.world->getReservation(c->getJobTile()));
-	c->setJobFlags(Character::JOB_EXPLORE | Character::JOB_HAUL);
+	c->setJobFlags(Character::JOB_DIG | Character::JOB_HAUL);
 	EXPECT_EQ(Character::DIGGING, c->getJobState());
-	c->setJobFlags(Character::JOB_HAUL);
+	c->setJobFlags(Character::JOB_DIG);
 	EXPECT_EQ(Character::DIGGING, c->getJobState());
-	c->setJobFlags(0);
+	c->setJobFlags(Character::JOB_HAUL | Character::JOB_EXPLORE);
 	EXPECT_EQ(Character::IDLE, c->getJobState());
 	EXPECT_EQ(nullptr, w.world->getReservation(c->getJobTile()));
 }

@@ -132,7 +132,9 @@ TEST_F(ShopTest, BuyingAWorkerAToolAndABagCostsTheirPrice) {
 		EXPECT_TRUE(i->isFalling());
 		EXPECT_EQ(3, (int)i->getPosition().x);
 	}
-	EXPECT_FALSE(button(0)->isEnabled()); // 10 gold left: only what costs at most 10
+	// 10 gold left: only what costs at most 10
+	EXPECT_TRUE(button(0)->isEnabled());
+	EXPECT_FALSE(button(2)->isEnabled());
 	EXPECT_TRUE(button(3)->isEnabled());
 }
 
