@@ -1,0 +1,305 @@
+// The game screen's definition file: every widget, template and icon the game looks up is
+// there with the type and place the game relies on, it loads without a complaint, and its
+// texts fit their widgets on the 1280 x 1024 screen.
+#include "src/gui/button.h"
+#include "src/gui/combobox.h"
+#include "src/gui/font.h"
+#include "src/gui/icon.h"
+#include "src/gui/iconlist.h"
+#include "src/gui/label.h"
+#include "src/gui/progressbar.h"
+#include "src/gui/renderer.h"
+#include "src/gui/root.h"
+#include "src/gui/scrollbar.h"
+#include "src/gui/scrollpane.h"
+#include "src/gui/skin.h"
+#include "src/gui/table.h"
+#include "src/gui/textbox.h"
+#include "src/gui/window.h"
+#include "tests/support/gl_environment.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/testpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gui::Widget;
+
+class ScreenDefinition : public testing::Test {
+protected:
+	void SetUp() override {
+		GL_TEST_REQUIRE_CONTEXT();
+		root.reset(new gui::Root(1280, 1024));
+		testing_log::LogCapture capture;
+		root->load(testing_paths::source("data/gui.xml").c_str());
+		log = capture.text();
+	}
+
+	Widget* widget(const char* name) const { return root->getWidget<Widget>(name); }
+
+	std::unique_ptr<gui::Root> root;
+	std::string log;
+};
+
+std::string rectText(const Rect& r) {
+	std::ostringstream s;
+	s << r.x << "," << r.y << " " << r.w << "x" << r.h;
+	return s.str();
+}
+
+bool inside(const Rect& outer, const Rect& r) {
+	return r.x >= outer.x && r.y >= outer.y && r.right() <= outer.right() && r.bottom() <= outer.bottom();
+}
+
+TEST_F(ScreenDefinition, LoadsWithoutComplaint) {
+	// The only line is the loader's own; a skin, template, image or class problem would add one
+	std::istringstream lines(log);
+	std::string line;
+	while(std::getline(lines, line)) {
+		if(line.rfind("Loading gui", 0) == 0 || line.rfind("new Font", 0) == 0) continue;
+		ADD_FAILURE() << "unexpected log line: " << line;
+	}
+}
+
+TEST_F(ScreenDefinition, EveryWidgetTheGameLooksUp) {
+	struct Case {
+		const char* name;
+		const char* type;   // the class the game casts to
+		const char* inside; // looked up within this widget, or null for the root
+	};
+	const Case cases[] = {
+	    {"menu", "Widget", nullptr},           {"continue", "Button", "menu"},
+	    {"newgame", "Button", nullptr},        {"showoptions", "Button", nullptr},
+	    {"exit", "Button", nullptr},           {"options", "Window", nullptr},
+	    {"resolution", "Combobox", nullptr},   {"musicvolume", "Scrollbar", nullptr},
+	    {"sfxvolume", "Scrollbar", nullptr},   {"uivolume", "Scrollbar", nullptr},
+	    {"nametags", "Checkbox", nullptr},     {"tools", "Widget", nullptr},
+	    {"topbar", "Widget", nullptr},         {"speed", "Widget", nullptr},
+	    {"paused", "Label", nullptr},          {"showmenu", "Button", "topbar"},
+	    {"showshop", "Button", "topbar"},      {"showjobs", "Button", "topbar"},
+	    {"generating", "Widget", nullptr},     {"genprogress", "ProgressBar", "generating"},
+	    {"character", "Widget", nullptr},      {"digjob", "Button", "character"},
+	    {"hauljob", "Button", "character"},    {"fightjob", "Button", "character"},
+	    {"explorejob", "Button", "character"}, {"name", "Textbox", "character"},
+	    {"tool", "Button", "character"},       {"bag", "Button", "character"},
+	    {"ore", "Button", "character"},        {"joblist", "Window", nullptr},
+	    {"jobs", "Table", "joblist"},          {"shop", "Window", nullptr},
+	    {"shopitems", "Widget", "shop"},       {"orelabel", "Label", "shop"},
+	    {"tileinfo", "Label", nullptr},
+	};
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		Widget* w = widget(c.name);
+		ASSERT_NE(w, nullptr);
+		EXPECT_STREQ(w->getTypeName(), c.type);
+		if(c.inside) {
+			Widget* parent = widget(c.inside);
+			ASSERT_NE(parent, nullptr);
+			EXPECT_EQ(parent->findWidget(c.name), w);
+		}
+	}
+}
+
+TEST_F(ScreenDefinition, ChildOrderTheGameCountsOn) {
+	const struct {
+		const char* parent;
+		std::vector<const char*> children; // from child index first on
+		int first;
+		bool exact; // the parent holds nothing else
+	} cases[] = {
+	    {"tools", {"digtool", "steptool", "blocktool", "buildtool", "cleartool"}, 0, true},
+	    {"speed", {"s0", "s1", "s2", "s3"}, 0, true},
+	    {"character", {"digjob", "hauljob", "fightjob", "explorejob"}, 2, false},
+	    {"joblist", {"jobs"}, 0, true},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.parent);
+		Widget* parent = widget(c.parent);
+		ASSERT_NE(parent, nullptr);
+		if(c.exact) {
+			EXPECT_EQ(parent->getChildCount(), (int)c.children.size());
+		}
+		for(size_t i = 0; i < c.children.size(); ++i) {
+			Widget* child = parent->getChild(c.first + (int)i);
+			ASSERT_NE(child, nullptr);
+			EXPECT_STREQ(child->getName(), c.children[i]);
+			EXPECT_EQ(child->getIndex(), c.first + (int)i);
+		}
+	}
+	// The job and speed buttons take icon colours, the gear buttons icons and counts
+	for(const char* name : {"s0", "s1", "s2", "s3", "digjob", "hauljob", "fightjob", "explorejob", "tool", "bag", "ore",
+	                        "digtool", "showmenu"}) {
+		SCOPED_TRACE(name);
+		gui::Button* button = root->getWidget<gui::Button>(name);
+		ASSERT_NE(button, nullptr);
+		gui::Icon* icon = button->getTemplatePart<gui::Icon>("_icon");
+		ASSERT_NE(icon, nullptr);
+		EXPECT_EQ(icon->getIconList(), root->getIconList("tools"));
+		EXPECT_GE(icon->getIcon(), 0);
+		ASSERT_NE(button->getTemplatePart<gui::Label>("_text"), nullptr);
+	}
+	// The shop's entry container holds only the entry buttons, which a layout places
+	Widget* items = widget("shopitems");
+	ASSERT_NE(items, nullptr);
+	EXPECT_EQ(items->getChildCount(), 0);
+	EXPECT_NE(items->getLayout(), nullptr);
+	// The information line has a container of its own, which the game shows and hides
+	Widget* info = widget("tileinfo")->getParent();
+	ASSERT_NE(info, nullptr);
+	EXPECT_NE(info, root->getRootWidget());
+	EXPECT_EQ(info->getChildCount(), 1);
+}
+
+TEST_F(ScreenDefinition, PartsOfTheCompositeWidgets) {
+	gui::Window* joblist = root->getWidget<gui::Window>("joblist");
+	gui::Window* shop = root->getWidget<gui::Window>("shop");
+	for(gui::Window* w : {joblist, shop, root->getWidget<gui::Window>("options")}) {
+		ASSERT_NE(w, nullptr);
+		EXPECT_NE(w->getTemplatePart<gui::Button>("_close"), nullptr) << w->getName();
+		EXPECT_NE(w->findTemplatePart("_client"), nullptr) << w->getName();
+		EXPECT_STRNE(w->getCaption(), "") << w->getName();
+	}
+	gui::Table* jobs = root->getWidget<gui::Table>("jobs");
+	ASSERT_NE(jobs, nullptr);
+	EXPECT_NE(jobs->findTemplatePart("_header"), nullptr);
+	EXPECT_NE(jobs->findTemplatePart("_headeritem"), nullptr);
+	gui::Scrollpane* data = jobs->getTemplatePart<gui::Scrollpane>("_data");
+	ASSERT_NE(data, nullptr);
+	EXPECT_NE(data->findTemplatePart("_client"), nullptr);
+
+	gui::Scrollbar* volume = root->getWidget<gui::Scrollbar>("musicvolume");
+	ASSERT_NE(volume, nullptr);
+	EXPECT_EQ(volume->getRange().x, 0);
+	EXPECT_EQ(volume->getRange().y, 100);
+	for(const char* part : {"_scrollUp", "_scrollDown", "_scrollBlock"}) {
+		EXPECT_NE(volume->findTemplatePart(part), nullptr) << part;
+	}
+
+	gui::ProgressBar* progress = root->getWidget<gui::ProgressBar>("genprogress");
+	ASSERT_NE(progress, nullptr);
+	EXPECT_NE(progress->findTemplatePart("_progress"), nullptr);
+	gui::Combobox* resolution = root->getWidget<gui::Combobox>("resolution");
+	ASSERT_NE(resolution, nullptr);
+	EXPECT_NE(resolution->getList(), nullptr);
+}
+
+TEST_F(ScreenDefinition, TemplatesTheGameBuildsFrom) {
+	gui::Button* icon = root->createWidget<gui::Button>("iconbutton");
+	ASSERT_NE(icon, nullptr);
+	ASSERT_NE(icon->getTemplatePart<gui::Icon>("_icon"), nullptr);
+	EXPECT_EQ(icon->getTemplatePart<gui::Icon>("_icon")->getIconList(), root->getIconList("tools"));
+	delete icon;
+
+	gui::Textbox* edit = root->createWidget<gui::Textbox>("editbox");
+	EXPECT_NE(edit, nullptr);
+	delete edit;
+
+	// Seven shop entries (a hire and six items) fit the shop's client without scrolling
+	Widget* items = widget("shopitems");
+	ASSERT_NE(items, nullptr);
+	for(int i = 0; i < 7; ++i) {
+		gui::Button* entry = items->createWidget<gui::Button>("shopicon");
+		ASSERT_NE(entry, nullptr);
+		ASSERT_NE(entry->getTemplatePart<gui::Label>("_text"), nullptr);
+		ASSERT_NE(entry->getTemplatePart<gui::Icon>("_icon"), nullptr);
+		items->add(entry);
+		entry->setCaption("10");
+		entry->setIcon("recruit");
+		EXPECT_EQ(entry->getIcon(), root->getIconList("tools")->find("recruit"));
+	}
+	for(Widget* entry : *items) {
+		EXPECT_TRUE(inside(items->getRect(), entry->getRect()))
+		    << rectText(entry->getRect()) << " outside " << rectText(items->getRect());
+	}
+}
+
+TEST_F(ScreenDefinition, IconListInItsFixedOrder) {
+	const char* names[] = {"dig",  "step",  "block",   "build", "clear", "idle", "slope", "tool",
+	                       "haul", "fight", "explore", "gold",  "axe0",  "axe1", "axe2",  "bag0",
+	                       "bag1", "bag2",  "recruit", "menu",  "shop",  "jobs", "pause", "play"};
+	gui::IconList* list = root->getIconList("tools");
+	ASSERT_NE(list, nullptr);
+	ASSERT_EQ(list->size(), 24);
+	// The picture holds a whole cell for every icon
+	const Point picture = root->getRenderer()->getImageSize(list->getImage());
+	EXPECT_GE(picture.x, 8 * 32);
+	EXPECT_GE(picture.y, 3 * 32);
+	for(int i = 0; i < 24; ++i) {
+		SCOPED_TRACE(names[i]);
+		EXPECT_EQ(list->find(names[i]), i);
+		const Rect& r = list->getRect(i);
+		EXPECT_EQ(r.x, i % 8 * 32);
+		EXPECT_EQ(r.y, i / 8 * 32);
+		EXPECT_EQ(r.w, 32);
+		EXPECT_EQ(r.h, 32);
+	}
+}
+
+// Every caption in its widget's font is no larger than the widget, and every top-level
+// widget lies on the screen, at the design size and at a smaller window
+TEST_F(ScreenDefinition, TextsFitAndWidgetsStayOnScreen) {
+	for(const Point& size : {Point(1280, 1024), Point(1024, 768)}) {
+		SCOPED_TRACE(size.x);
+		root->resize(size.x, size.y);
+		const Rect screen(0, 0, size.x, size.y);
+		for(Widget* top : *root->getRootWidget()) {
+			EXPECT_TRUE(inside(screen, top->getRect())) << top->getName() << " at " << rectText(top->getRect());
+		}
+	}
+	std::vector<Widget*> pending(root->getRootWidget()->begin(), root->getRootWidget()->end());
+	int checked = 0;
+	while(!pending.empty()) {
+		Widget* w = pending.back();
+		pending.pop_back();
+		for(int i = 0; i < w->getTemplatePartCount(); ++i) pending.push_back(w->getTemplatePart(i));
+		for(Widget* c : *w) {
+			pending.push_back(c);
+		}
+		gui::Label* label = Widget::cast<gui::Label>(w);
+		if(!label || !label->getCaption()[0] || label->getTemplatePart<gui::Label>("_text")) continue;
+		const gui::Skin* skin = label->getSkin();
+		ASSERT_NE(skin, nullptr) << label->getName();
+		ASSERT_NE(skin->getFont(), nullptr) << label->getName();
+		const int fontSize = label->getFontSize() ? label->getFontSize() : skin->getFontSize();
+		const Point text = skin->getFont()->measure(label->getCaption(), fontSize);
+		EXPECT_LE(text.x, label->getSize().x) << label->getCaption();
+		EXPECT_LE(text.y, label->getSize().y) << label->getCaption();
+		EXPECT_GE(fontSize, 13) << label->getCaption();
+		++checked;
+	}
+	EXPECT_GT(checked, 10);
+}
+
+// The information line shows tooltips of up to four lines: its box grows around them and
+// stays on the screen
+TEST_F(ScreenDefinition, InformationLineGrowsWithItsText) {
+	gui::Label* label = root->getWidget<gui::Label>("tileinfo");
+	ASSERT_NE(label, nullptr);
+	Widget* box = label->getParent();
+	const char* texts[] = {
+	    "Earth",
+	    "Dig Tool\nMark areas for excavation.\nClick and drag to tag several tiles at once.\nInacessible orders will "
+	    "be red",
+	};
+	for(const char* text : texts) {
+		SCOPED_TRACE(text);
+		label->setCaption(text);
+		box->setVisible(true);
+		const Point measured = label->getSkin()->getFont()->measure(text, label->getSkin()->getFontSize());
+		EXPECT_GE(label->getSize().x, measured.x);
+		EXPECT_GE(label->getSize().y, measured.y);
+		EXPECT_TRUE(inside(box->getRect(), label->getRect()))
+		    << rectText(label->getRect()) << " outside " << rectText(box->getRect());
+		EXPECT_TRUE(inside(Rect(0, 0, 1280, 1024), box->getRect())) << rectText(box->getRect());
+		EXPECT_FALSE(box->isTangible());
+	}
+}
+
+} // namespace
