@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,6 +296,45 @@ int Directory::getRelativePath(const char* pathText, const char* baseText, char*
 	if(levels == 0) result = "./";
 	result += path.substr(rest);
 	return copyOut(normalise(result.c_str()), out, size);
+}
+
+// ---------------------------------------------------------------------------------
+
+static bool failReplace(std::string* problem, const std::string& step, int error, int fd, const std::string& temp) {
+	if(problem) *problem = step + ": " + strerror(error);
+	if(fd >= 0) close(fd);
+	unlink(temp.c_str());
+	return false;
+}
+
+bool replaceFile(const char* path, const void* data, size_t size, std::string* problem) {
+	if(!path || !path[0]) {
+		if(problem) *problem = "no file name";
+		return false;
+	}
+	const std::string temp = std::string(path) + ".tmp";
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if(fd < 0) return failReplace(problem, "cannot create " + temp, errno, -1, temp);
+	const char* bytes = static_cast<const char*>(data);
+	size_t done = 0;
+	while(done < size) {
+		const ssize_t n = ::write(fd, bytes + done, size - done);
+		if(n < 0 && errno == EINTR) continue;
+		if(n <= 0) return failReplace(problem, "cannot write " + temp, n < 0 ? errno : ENOSPC, fd, temp);
+		done += (size_t)n;
+	}
+	if(fsync(fd) != 0) return failReplace(problem, "cannot flush " + temp, errno, fd, temp);
+	if(close(fd) != 0) return failReplace(problem, "cannot close " + temp, errno, -1, temp);
+	if(rename(temp.c_str(), path) != 0) return failReplace(problem, "cannot rename " + temp, errno, -1, temp);
+	// The rename itself reaches the disk with the directory; a failure here loses nothing
+	const size_t slash = std::string(path).rfind('/');
+	const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : std::string(path, slash);
+	const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if(dir >= 0) {
+		fsync(dir);
+		close(dir);
+	}
+	return true;
 }
 
 } // namespace base

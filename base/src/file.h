@@ -98,4 +98,11 @@ private:
 	std::vector<Entry> m_entries;
 };
 
+// Replaces the file at path with size bytes of data: they go to a temporary file beside it
+// ("<path>.tmp"), every write checked, are flushed to the disk and only then renamed over
+// the path. The path therefore holds the old content or the new one, whenever the process
+// is stopped. False (the old file untouched, the temporary removed) when any step fails,
+// with the failed step and the system's reason in problem.
+bool replaceFile(const char* path, const void* data, size_t size, std::string* problem = nullptr);
+
 } // namespace base
