@@ -73,6 +73,7 @@ public:
 	const uint8_t* getFlagData() const { return m_flags.data(); }
 	// For an owner that patches the flags of a flood it knows to be unchanged
 	uint8_t* getMutableFlagData() { return m_flags.data(); }
+	void setAccessibleCount(int64_t count) { m_accessibleCount = count; }
 	uint8_t getFlags(int x, int y) const;
 	TileGrid* getGrid() const { return m_grid; }
 

@@ -30,16 +30,13 @@ const size_t REUSE_SEARCH_BUDGET = 2048;
 bool openCell(const TileGrid& grid, int x, int y) { return grid.getKind(x, y) <= TileGrid::EMPTY; }
 bool slopeCell(const TileGrid& grid, int x, int y) { return grid.getKind(x, y) == TileGrid::SLOPE; }
 
-// Whether the flagging rules of a flood that visits (x, y) set REACHABLE on (tx, ty)
-bool flagsTile(const TileGrid& grid, int x, int y, int tx, int ty) {
+// The neighbours the flagging rules of a flood visiting (x, y) mark REACHABLE, as bits
+// (dx + 1) + 3 * (dy + 1)
+uint16_t flaggedAround(const TileGrid& grid, int x, int y) {
 	auto open = [&](int dx, int dy) { return openCell(grid, x + dx, y + dy); };
 	auto slope = [&](int dx, int dy) { return slopeCell(grid, x + dx, y + dy); };
-	const int dx = tx - x, dy = ty - y;
-	if(dx < -1 || dx > 1 || dy < -1 || dy > 3) return false;
-	bool hit = false;
-	auto flag = [&](int fx, int fy) {
-		if(fx == dx && fy == dy) hit = true;
-	};
+	uint16_t bits = 0;
+	auto flag = [&](int dx, int dy) { bits |= (uint16_t)(1u << ((dx + 1) + 3 * (dy + 1))); };
 	const bool onSlope = slope(0, 0);
 	if(onSlope) flag(0, 0);
 	if(!onSlope || open(1, 0)) flag(1, 0);
@@ -60,7 +57,14 @@ bool flagsTile(const TileGrid& grid, int x, int y, int tx, int ty) {
 		if(open(0, r) || open(-1, r - 1)) flag(-1, r);
 		if(open(0, r) || open(1, r - 1)) flag(1, r);
 	}
-	return hit;
+	return bits;
+}
+
+// Whether the flagging rules of a flood that visits (x, y) set REACHABLE on (tx, ty)
+bool flagsTile(const TileGrid& grid, int x, int y, int tx, int ty) {
+	const int dx = tx - x, dy = ty - y;
+	if(dx < -1 || dx > 1 || dy < -1 || dy > 3) return false;
+	return (flaggedAround(grid, x, y) >> ((dx + 1) + 3 * (dy + 1))) & 1;
 }
 } // namespace
 
@@ -98,9 +102,100 @@ void World::addCharacter(Character* worker) { m_characters.push_back(worker); }
 // ---------------------------------------------------------------------------------------------
 // Traversal maps
 
+const World::TileRules& World::rulesAt(const TraversalMap& map, int x, int y) {
+	TileRules& r = m_rules[x + (size_t)y * m_grid->getWidth()];
+	if(!r.valid) {
+		uint64_t forward, mirrored;
+		map.getNeighbourhood(x, y, forward, mirrored);
+		r.forward = r.mirrored = 0;
+		const TraversalMove* moves = TraversalMap::getMoveTable();
+		for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i) {
+			if((forward & moves[i].mask) == moves[i].value) r.forward |= 1ull << i;
+			if((mirrored & moves[i].mask) == moves[i].value) r.mirrored |= 1ull << i;
+		}
+		r.flagged = flaggedAround(*m_grid, x, y);
+		r.valid = true;
+	}
+	return r;
+}
+
+void World::forgetRulesAround(const Point& c) {
+	const int w = m_grid->getWidth(), h = m_grid->getHeight();
+	for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(h - 1, c.y + READ_BELOW); ++y)
+		for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(w - 1, c.x + READ_LEFT); ++x)
+			m_rules[x + (size_t)y * w].valid = false;
+}
+
+void World::cachedFlood(TraversalMap& map, const Point& start) {
+	if(!map.canStand(start)) return; // the flood leaves everything as it was
+	const int width = m_grid->getWidth();
+	const size_t n = (size_t)width * m_grid->getHeight();
+	if(m_searchMark.size() != n) {
+		m_searchMark.assign(n, 0);
+		m_searchStamp = 0;
+	}
+	if(++m_searchStamp == 0) {
+		std::fill(m_searchMark.begin(), m_searchMark.end(), 0);
+		m_searchStamp = 1;
+	}
+	map.clear();
+	uint8_t* flags = map.getMutableFlagData();
+	int64_t reachable = 0;
+	auto flag = [&](size_t i) {
+		if(!(flags[i] & TraversalMap::REACHABLE)) {
+			flags[i] |= TraversalMap::REACHABLE;
+			++reachable;
+		}
+	};
+	const TraversalMove* moves = TraversalMap::getMoveTable();
+	const int height = m_grid->getHeight();
+	ptrdiff_t flagOffset[15];
+	for(int b = 0; b < 15; ++b) flagOffset[b] = (ptrdiff_t)(b % 3 - 1) + (ptrdiff_t)(b / 3 - 1) * width;
+	m_searchQueue.clear();
+	m_searchQueue.push_back(start);
+	m_searchMark[start.x + (size_t)start.y * width] = m_searchStamp;
+	flag(start.x + (size_t)start.y * width);
+	for(size_t head = 0; head < m_searchQueue.size(); ++head) {
+		const Point t = m_searchQueue[head];
+		flags[t.x + (size_t)t.y * width] |= TraversalMap::ACCESSIBLE;
+		const TileRules& r = rulesAt(map, t.x, t.y);
+		const size_t ti = t.x + (size_t)t.y * width;
+		// A tile with every flagged neighbour inside the grid (all but a damaged border)
+		// needs no test per neighbour
+		const bool inside = t.x >= 1 && t.x < width - 1 && t.y >= 1 && t.y + 3 < height;
+		for(uint16_t bits = r.flagged; bits; bits &= bits - 1) {
+			const int b = __builtin_ctz(bits);
+			if(inside) {
+				flag((size_t)((ptrdiff_t)ti + flagOffset[b]));
+			} else {
+				const int x = t.x + b % 3 - 1, y = t.y + b / 3 - 1;
+				if(m_grid->inBounds(x, y)) flag(x + (size_t)y * width);
+			}
+		}
+		for(int side = 0; side < 2; ++side) {
+			for(uint64_t bits = side ? r.forward : r.mirrored; bits; bits &= bits - 1) {
+				const TraversalMove& m = moves[__builtin_ctzll(bits)];
+				const Point d(side ? t.x + m.dx : t.x - m.dx, t.y + m.dy);
+				if(!m_grid->inBounds(d)) continue;
+				uint32_t& mark = m_searchMark[d.x + (size_t)d.y * width];
+				if(mark == m_searchStamp) continue;
+				mark = m_searchStamp;
+				m_searchQueue.push_back(d);
+			}
+		}
+	}
+	map.setAccessibleCount((int64_t)m_searchQueue.size());
+	logPrint("Traversal: %d accessible, %d reachable\n", (int)m_searchQueue.size(), (int)reachable);
+}
+
 void World::floodMap(size_t index, const Point& tile) {
 	TraversalMap* map = m_maps[index].map;
-	map->flood(tile);
+	// The kept rules hold while the grid is the snapshot the refresh compared it with
+	const bool cached = m_fastRefresh && snapshotMatchesGrid();
+	if(cached && m_rules.size() == m_kindSnapshot.size())
+		cachedFlood(*map, tile);
+	else
+		map->flood(tile);
 	++m_floodCount;
 	FloodCache& cache = m_floodCache[index];
 	cache = FloodCache();
@@ -175,6 +270,7 @@ void World::takeChangedCells(std::vector<Point>& out) {
 	if(m_kindSnapshot.size() != n) {
 		// Nothing known yet: every map counts as changed
 		m_kindSnapshot.assign(kinds, kinds + n);
+		m_rules.assign(n, TileRules());
 		for(FloodCache& c : m_floodCache) c.valid = false;
 		return;
 	}
@@ -186,6 +282,7 @@ void World::takeChangedCells(std::vector<Point>& out) {
 			if(m_kindSnapshot[j] != kinds[j]) {
 				out.push_back(Point((int)(j % width), (int)(j / width)));
 				m_kindSnapshot[j] = kinds[j];
+				forgetRulesAround(out.back());
 			}
 	}
 }

@@ -5,6 +5,8 @@
 // reachability. The refresh re-floods only the maps a change can reach and reuses the others:
 // its results (which worker takes which map, every flag, every log line) are those of
 // re-flooding every map from the workers' tiles, which setFastRefresh(false) still does.
+// Workers and lying items are scene nodes under the grid's parent but belong to the controller:
+// destroy (or clear) the controller before the scene, the grid and the overlay.
 #pragma once
 
 #include "base/src/math.h"
@@ -118,7 +120,21 @@ private:
 		int64_t reachable = 0;
 	};
 
+	// What a flood needs of one tile, which depends only on the kinds around it: the move rows
+	// allowed forward and mirrored, and the neighbours its flagging rules mark REACHABLE
+	struct TileRules {
+		uint64_t forward;
+		uint64_t mirrored;
+		uint16_t flagged; // bit (dx + 1) + 3 * (dy + 1) for dx -1..1, dy -1..3
+		bool valid;
+	};
+
 	void floodMap(size_t index, const Point& tile);
+	// TraversalMap::flood with the per-tile rules kept between floods; the same flags, count
+	// and log line
+	void cachedFlood(TraversalMap& map, const Point& start);
+	const TileRules& rulesAt(const TraversalMap& map, int x, int y);
+	void forgetRulesAround(const Point& cell);
 	void refreshAllMaps();
 	void refreshMapsFast();
 	// Cells whose kind differs from the snapshot; the snapshot is brought up to date
@@ -145,6 +161,7 @@ private:
 	size_t m_floodCount = 0;
 	std::vector<FloodCache> m_floodCache; // parallel to m_maps
 	std::vector<uint8_t> m_kindSnapshot;
+	std::vector<TileRules> m_rules; // valid only while m_kindSnapshot matches the grid
 	std::vector<uint32_t> m_searchMark;
 	uint32_t m_searchStamp = 0;
 	std::vector<Point> m_searchQueue;

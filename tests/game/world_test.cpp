@@ -290,6 +290,7 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
 			for(size_t i = 0; i < mapsA.size(); ++i) {
 				EXPECT_EQ(mapsA[i].users, mapsB[i].users);
 				EXPECT_EQ(mapsA[i].registered, mapsB[i].registered);
+				EXPECT_EQ(mapsA[i].map->getAccessibleCount(), mapsB[i].map->getAccessibleCount());
 				ASSERT_EQ(0, memcmp(mapsA[i].map->getFlagData(), mapsB[i].map->getFlagData(), (size_t)w * h))
 				    << "seed " << seed << " round " << round << " map " << i;
 			}
