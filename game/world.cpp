@@ -26,6 +26,7 @@ const int READ_LEFT = 3, READ_RIGHT = 3, READ_BELOW = 4, READ_ABOVE = 5;
 // Reuse a map for a new start only when the old start is found this close; a longer search
 // costs about what a flood does
 const size_t REUSE_SEARCH_BUDGET = 2048;
+const size_t MAX_FORGOTTEN_CELLS = 1024;
 
 bool openCell(const TileGrid& grid, int x, int y) { return grid.getKind(x, y) <= TileGrid::EMPTY; }
 bool slopeCell(const TileGrid& grid, int x, int y) { return grid.getKind(x, y) == TileGrid::SLOPE; }
@@ -80,6 +81,9 @@ void World::clear() {
 	}
 	m_maps.clear();
 	m_floodCache.clear();
+	// A new or loaded world changes every tile: start the refresh's knowledge afresh
+	m_kindSnapshot.clear();
+	m_rules.clear();
 	// A worker's destructor must not reach back into lists that are being emptied
 	std::vector<Character*> workers;
 	workers.swap(m_characters);
@@ -282,9 +286,11 @@ void World::takeChangedCells(std::vector<Point>& out) {
 			if(m_kindSnapshot[j] != kinds[j]) {
 				out.push_back(Point((int)(j % width), (int)(j / width)));
 				m_kindSnapshot[j] = kinds[j];
-				forgetRulesAround(out.back());
+				if(out.size() <= MAX_FORGOTTEN_CELLS) forgetRulesAround(out.back());
 			}
 	}
+	// Past this many changes forgetting tile by tile costs more than starting over
+	if(out.size() > MAX_FORGOTTEN_CELLS) m_rules.assign(n, TileRules());
 }
 
 bool World::isTouchedBy(const TraversalMap& map, const std::vector<Point>& cells) const {

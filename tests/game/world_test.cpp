@@ -259,6 +259,13 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
 			const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
 			const int kind = 1 + (int)(random() % 3);
 			for(TestWorld* t : worlds) t->grid->setTile(p, kind, 0);
+			// Once a change of many cells at a time, as a load or a debug edit makes
+			if(round == 30)
+				for(int i = 0; i < 1200; ++i) {
+					const Point q(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
+					const int k = 1 + (int)(random() % 3);
+					for(TestWorld* t : worlds) t->grid->setTile(q, k, 0);
+				}
 			// Some workers move to a tile of their area, then every worker takes a step
 			const unsigned mover = random() % 8;
 			const unsigned pick = random();
