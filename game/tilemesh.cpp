@@ -155,8 +155,11 @@ bool TileGrid::buildChunkMesh(Chunk* chunk) {
 
 	for(int k = 0; k < 4; ++k) {
 		if(!(edges & (1 << k))) continue;
-		const float ax = (k & 2) ? (float)s : 0, ay = (k & 2) ? (float)s : 0;
-		const float bx = (k & 1) ? (float)s : 0, by = (k & 1) ? 0 : (float)s;
+		// The far walls stand where the grid ends, which is the chunk's far edge unless the
+		// grid's size is no multiple of the chunk size
+		const float w = (float)(x1 - ox), h = (float)(y1 - oy);
+		const float ax = (k & 2) ? w : 0, ay = (k & 2) ? h : 0;
+		const float bx = (k & 1) ? w : 0, by = (k & 1) ? 0 : h;
 		const bool flip = ((k & 1) != 0) != ((k & 2) / 2 != 0);
 		const float z0 = flip ? 0.0f : -3.0f, z1 = flip ? -3.0f : 0.0f;
 		const float corners[4][3] = {{ax, ay, z0}, {ax, ay, z1}, {bx, by, z0}, {bx, by, z1}};

@@ -263,6 +263,27 @@ TEST(TileMesh, DigRebuildsOnlyTheChunksItTouches) {
 	EXPECT_EQ(grid->getMeshBuildCount(), before);
 }
 
+TEST(TileMesh, WallsOfAPartChunkStandAtTheGridsEdge) {
+	PieceSet tileset;
+	// 40 x 44 tiles in chunks of 32: the upper-right chunk holds 8 x 12 of them
+	std::unique_ptr<TileGrid> grid(new TileGrid(40, 44, 32));
+	grid->addTileset(tileset.definition, &tileset.model, nullptr);
+	grid->updateMeshes();
+	const TileGrid::Chunk& chunk = grid->getChunks()[3];
+	ASSERT_TRUE(chunk.mesh);
+	const float* data = vertexData(chunk);
+	float maxX = 0, maxY = 0;
+	int walls = 0;
+	for(int v = 0; v < chunk.mesh->getVertexCount(); ++v) {
+		maxX = std::max(maxX, data[v * FLOATS]);
+		maxY = std::max(maxY, data[v * FLOATS + 1]);
+		walls += data[v * FLOATS + 3] == 0;
+	}
+	EXPECT_EQ(walls, 8) << "the top and the right wall";
+	EXPECT_EQ(maxX, 8.0f);
+	EXPECT_EQ(maxY, 12.0f);
+}
+
 TEST(TileMesh, NothingToDrawLeavesTheChunkUnbuilt) {
 	std::unique_ptr<TileGrid> grid(new TileGrid(32, 33, 32));
 	grid->updateMeshes();
