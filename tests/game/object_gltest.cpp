@@ -8,7 +8,12 @@
 #include "src/model/mesh.h"
 #include "src/model/model.h"
 #include "src/model/skeleton.h"
+#include "base/src/camera.h"
+#include "base/src/framebuffer.h"
+#include "src/scene/compositor.h"
+#include "src/scene/compositorgraph.h"
 #include "src/scene/drawablemesh.h"
+#include "src/scene/renderqueue.h"
 #include "src/scene/material.h"
 #include "src/scene/resources.h"
 #include "src/scene/shader.h"
@@ -203,4 +208,62 @@ TEST_F(ObjectGL, ModelsThatCannotAnimateOrLoad) {
 	const Matrix& bone = rigid.getBoneTransform("root");
 	const Matrix identity;
 	EXPECT_EQ(std::vector<float>(bone.m, bone.m + 16), std::vector<float>(identity.m, identity.m + 16));
+}
+
+// The game's worker (skinned, 4 weights: "animated.mat") and chest (static: "object.mat") drawn
+// into a small picture: both shaders link and put the model where it stands
+TEST_F(ObjectGL, GameModelsDrawThroughTheirMaterials) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int size = 64;
+	struct Case {
+		const char* model;
+		bool animated;
+		const char* material;
+	} cases[] = {{"character.bm", true, "animated.mat"}, {"chest.bm", false, "object.mat"}};
+	for(const Case& c : cases) {
+		LogCapture log;
+		scene::Scene world;
+		Object* object = new Object(definition(c.model));
+		world.add(object);
+		ASSERT_NE(object->loadModel(c.model, c.animated, c.animated), nullptr) << c.model;
+		ASSERT_EQ(object->getAnimator() != nullptr, c.animated) << c.model;
+		if(object->getAnimator()) object->getAnimator()->update(0.1f, true);
+		scene::Material* material = object->getDrawable(0)->getMaterial();
+		ASSERT_NE(material, nullptr);
+		EXPECT_EQ(material->getPass(0)->getShader(), resources->materials.get(c.material)->getPass(0)->getShader());
+		EXPECT_TRUE(material->getPass(0)->hasValidShader()) << c.model;
+
+		scene::Compositor compositor;
+		compositor.addOutput("o");
+		compositor.addPass(
+		    "o", new scene::CompositorPassClear(scene::CompositorPassClear::COLOUR | scene::CompositorPassClear::DEPTH,
+		                                        0xff000000u, 1.0f));
+		compositor.addPass("o", new scene::CompositorPassScene(0, 0, (const char*)nullptr));
+		scene::CompositorGraph graph;
+		graph.link(&compositor, &scene::Compositor::getOutputCompositor());
+		base::Camera camera(40, 1, 0.1f, 50);
+		camera.lookAt(vec3(0, 0.7f, 4), vec3(0, 0.7f, 0), vec3(0, 1, 0));
+		camera.update();
+		scene::CompositorChain chain(&graph);
+		chain.setCamera(&camera);
+		ASSERT_TRUE(chain.build(size, size));
+		base::FrameBuffer target(size, size, base::FrameBuffer::COLOUR | base::FrameBuffer::DEPTH);
+		scene::RenderQueue queue;
+		world.updateTransforms();
+		chain.execute(&target, &world, &queue);
+		target.bind();
+		int drawn = 0;
+		for(int y = 0; y < size; y += 2)
+			for(int x = 0; x < size; x += 2) {
+				unsigned char rgba[4];
+				testing_gl::readPixel(x, y, rgba);
+				drawn += rgba[0] + rgba[1] + rgba[2] > 0;
+			}
+		unsigned char corner[4];
+		testing_gl::readPixel(0, size - 1, corner);
+		EXPECT_EQ(corner[0] + corner[1] + corner[2], 0) << c.model << ": the background stays clear";
+		EXPECT_GT(drawn, 20) << c.model << " covers part of the picture";
+		EXPECT_EQ(log.text().find("rror"), std::string::npos) << log.text();
+		queue.getState().reset();
+	}
 }
