@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
 		}
 	}
 
-	// Tile atlas: 4 columns of 32 x 64 texels with a faint speckle; ore carries brighter nuggets
+	// Tile atlas: 4 columns of 32 x 64 texels, each an even colour with a faint speckle
 	{
 		const int cell = 32, width = cell * 4, height = cell * 2;
 		std::vector<unsigned char> pixels((size_t)width * height * 3);
