@@ -126,8 +126,107 @@ const World::TileRules& World::rulesAt(const TraversalMap& map, int x, int y) {
 void World::forgetRulesAround(const Point& c) {
 	const int w = m_grid->getWidth(), h = m_grid->getHeight();
 	for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(h - 1, c.y + READ_BELOW); ++y)
-		for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(w - 1, c.x + READ_LEFT); ++x)
-			m_rules[x + (size_t)y * w].valid = false;
+		for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(w - 1, c.x + READ_LEFT); ++x) {
+			TileRules& r = m_rules[x + (size_t)y * w];
+			// The first look at a tile in this refresh sees the rules before the changes
+			if(r.valid) m_oldRules.emplace(x + (size_t)y * w, r);
+			r.valid = false;
+		}
+}
+
+bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<Point>& changed) {
+	if(changed.empty() || changed.size() > MAX_FORGOTTEN_CELLS || !map.canStand(cache.start)) return false;
+	const int width = m_grid->getWidth(), height = m_grid->getHeight();
+	uint8_t* flags = map.getMutableFlagData();
+	const TraversalMove* moves = TraversalMap::getMoveTable();
+	// The visited tiles whose rules the changes may have altered
+	std::vector<std::pair<Point, TileRules>> touched;
+	for(const Point& c : changed)
+		for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(height - 1, c.y + READ_BELOW); ++y)
+			for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(width - 1, c.x + READ_LEFT); ++x) {
+				if(!(flags[x + (size_t)y * width] & TraversalMap::ACCESSIBLE)) continue;
+				auto old = m_oldRules.find(x + (size_t)y * width);
+				if(old == m_oldRules.end()) return false;
+				const TileRules& now = rulesAt(map, x, y);
+				// A move lost can cut tiles off: only a new flood tells
+				if((old->second.forward & ~now.forward) || (old->second.mirrored & ~now.mirrored)) return false;
+				touched.push_back(std::make_pair(Point(x, y), old->second));
+			}
+
+	int64_t accessible = cache.accessible, reachable = cache.reachable;
+	std::vector<size_t> recheck; // cells a touched tile stopped flagging
+	auto flag = [&](int x, int y) {
+		if(!m_grid->inBounds(x, y)) return;
+		uint8_t& f = flags[x + (size_t)y * width];
+		if(!(f & TraversalMap::REACHABLE)) {
+			f |= TraversalMap::REACHABLE;
+			++reachable;
+		}
+	};
+	m_searchQueue.clear();
+	auto visit = [&](const Point& d) {
+		if(!m_grid->inBounds(d)) return;
+		uint8_t& f = flags[d.x + (size_t)d.y * width];
+		if(f & TraversalMap::ACCESSIBLE) return;
+		f |= TraversalMap::ACCESSIBLE;
+		++accessible;
+		m_searchQueue.push_back(d);
+	};
+	auto follow = [&](const Point& t, uint64_t forward, uint64_t mirrored) {
+		for(uint64_t bits = mirrored; bits; bits &= bits - 1) {
+			const TraversalMove& m = moves[__builtin_ctzll(bits)];
+			visit(Point(t.x - m.dx, t.y + m.dy));
+		}
+		for(uint64_t bits = forward; bits; bits &= bits - 1) {
+			const TraversalMove& m = moves[__builtin_ctzll(bits)];
+			visit(Point(t.x + m.dx, t.y + m.dy));
+		}
+	};
+	for(const auto& t : touched) {
+		const TileRules& now = rulesAt(map, t.first.x, t.first.y);
+		for(uint16_t bits = now.flagged & ~t.second.flagged; bits; bits &= bits - 1) {
+			const int b = __builtin_ctz(bits);
+			flag(t.first.x + b % 3 - 1, t.first.y + b / 3 - 1);
+		}
+		for(uint16_t bits = t.second.flagged & ~now.flagged; bits; bits &= bits - 1) {
+			const int b = __builtin_ctz(bits);
+			const int x = t.first.x + b % 3 - 1, y = t.first.y + b / 3 - 1;
+			if(m_grid->inBounds(x, y)) recheck.push_back(x + (size_t)y * width);
+		}
+		follow(t.first, now.forward & ~t.second.forward, now.mirrored & ~t.second.mirrored);
+	}
+	// The tiles the new moves reach, flooded as the full flood would
+	for(size_t head = 0; head < m_searchQueue.size(); ++head) {
+		const Point t = m_searchQueue[head];
+		const TileRules& r = rulesAt(map, t.x, t.y);
+		for(uint16_t bits = r.flagged; bits; bits &= bits - 1) {
+			const int b = __builtin_ctz(bits);
+			flag(t.x + b % 3 - 1, t.y + b / 3 - 1);
+		}
+		follow(t, r.forward, r.mirrored);
+	}
+	// A cell no longer flagged by a touched tile keeps REACHABLE only when another visited tile
+	// (or the start) still flags it
+	for(size_t i : recheck) {
+		uint8_t& f = flags[i];
+		if(!(f & TraversalMap::REACHABLE)) continue;
+		const int x = (int)(i % width), y = (int)(i / width);
+		bool still = x == cache.start.x && y == cache.start.y;
+		for(int ty = y - 3; ty <= y + 1 && !still; ++ty)
+			for(int tx = x - 1; tx <= x + 1 && !still; ++tx) {
+				if(!m_grid->inBounds(tx, ty) || !(flags[tx + (size_t)ty * width] & TraversalMap::ACCESSIBLE)) continue;
+				still = (rulesAt(map, tx, ty).flagged >> ((x - tx + 1) + 3 * (y - ty + 1))) & 1;
+			}
+		if(!still) {
+			f &= ~TraversalMap::REACHABLE;
+			--reachable;
+		}
+	}
+	cache.accessible = accessible;
+	cache.reachable = reachable;
+	// The map's own count changes only when it is handed out: a map no worker takes keeps the
+	// count of its last flood, as it does when every map is flooded
+	return true;
 }
 
 void World::cachedFlood(TraversalMap& map, const Point& start) {
@@ -338,7 +437,9 @@ void World::refreshMapsFast() {
 	std::vector<Point> changed;
 	takeChangedCells(changed);
 	for(size_t i = 0; i < m_maps.size(); ++i)
-		if(m_floodCache[i].valid && isTouchedBy(*m_maps[i].map, changed)) m_floodCache[i].valid = false;
+		if(m_floodCache[i].valid && isTouchedBy(*m_maps[i].map, changed))
+			m_floodCache[i].valid = extendFlood(*m_maps[i].map, m_floodCache[i], changed);
+	m_oldRules.clear();
 	for(MapEntry& e : m_maps) e.users = 0;
 
 	size_t taken = 0; // entries [0, taken) have users
@@ -386,6 +487,7 @@ void World::refreshMapsFast() {
 					}
 					cache.start = tile;
 				}
+				map.setAccessibleCount(cache.accessible);
 				logPrint("Traversal: %d accessible, %d reachable\n", (int)cache.accessible, (int)cache.reachable);
 			} else {
 				map.clear();

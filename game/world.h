@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,9 @@ private:
 	void cachedFlood(TraversalMap& map, const Point& start);
 	const TileRules& rulesAt(const TraversalMap& map, int x, int y);
 	void forgetRulesAround(const Point& cell);
+	// Brings a map whose flood a change touched up to date without a new flood when the change
+	// only added moves out of its visited tiles; false (flags unknown) otherwise
+	bool extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<Point>& changed);
 	void refreshAllMaps();
 	void refreshMapsFast();
 	// Cells whose kind differs from the snapshot; the snapshot is brought up to date
@@ -161,7 +165,8 @@ private:
 	size_t m_floodCount = 0;
 	std::vector<FloodCache> m_floodCache; // parallel to m_maps
 	std::vector<uint8_t> m_kindSnapshot;
-	std::vector<TileRules> m_rules; // valid only while m_kindSnapshot matches the grid
+	std::vector<TileRules> m_rules;                   // valid only while m_kindSnapshot matches the grid
+	std::unordered_map<size_t, TileRules> m_oldRules; // before the changes of this refresh
 	std::vector<uint32_t> m_searchMark;
 	uint32_t m_searchStamp = 0;
 	std::vector<Point> m_searchQueue;

@@ -228,7 +228,7 @@ TEST_F(WorldTest, RemovingAnItemCancelsTheWorkerWalkingToIt) {
 // The fast refresh must give what re-flooding every map gives: the same map for each worker,
 // the same flags, users, orders' reachable bits and log lines, over many random changes
 TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
-	for(unsigned seed = 1; seed <= 6; ++seed) {
+	for(unsigned seed = 1; seed <= 12; ++seed) {
 		std::mt19937 random(seed);
 		std::mt19937 caveRandom(seed);
 		TestWorld full(testing_world::randomCave(caveRandom, 48, 40, 55));
@@ -308,4 +308,33 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
 		}
 		EXPECT_LT(fast.world->getFloodCount() * 2, full.world->getFloodCount()) << "seed " << seed;
 	}
+}
+
+// A dig that only opens new ground grows the map where it stands, with the flags a new flood
+// from the worker's tile gives and no new flood
+TEST_F(WorldTest, ADigThatOnlyOpensGroundExtendsTheMapWithoutAFlood) {
+	TestWorld w(TWO_CAVES);
+	Character* a = w.spawn(Point(2, 1));
+	{
+		LogCapture quiet;
+		w.world->tileChanged(Point(2, 1)); // the refresh now knows the grid
+	}
+	const size_t floods = w.world->getFloodCount();
+	// A passage two rows high through the wall into pocket B
+	for(const Point& p : {Point(10, 1), Point(10, 2), Point(11, 1), Point(11, 2)}) {
+		w.grid->setTile(p, TileGrid::EMPTY, 0);
+		LogCapture log;
+		w.world->tileChanged(p);
+		TraversalMap fresh(w.grid.get());
+		fresh.flood(Point(2, 1));
+		const std::string text = log.text();
+		// The refresh's line and the fresh flood's line agree
+		const size_t cut = text.find('\n') + 1;
+		EXPECT_EQ(text.substr(0, cut), text.substr(cut)) << text;
+		const int n = w.grid->getWidth() * w.grid->getHeight();
+		EXPECT_EQ(0, memcmp(fresh.getFlagData(), a->getTraversalMap()->getFlagData(), (size_t)n)) << p.x << "," << p.y;
+		EXPECT_EQ(fresh.getAccessibleCount(), a->getTraversalMap()->getAccessibleCount());
+	}
+	EXPECT_TRUE(a->getTraversalMap()->isAccessible(13, 1)); // pocket B joined
+	EXPECT_EQ(floods, w.world->getFloodCount());
 }
