@@ -153,8 +153,12 @@ TEST_F(CharacterTest, AnOrderDirectlyBelowMakesTheWorkerStepAsideFirst) {
 	Character* c = w.spawn(Point(7, 2)); // on the stone block at (7, 1)
 	c->equip(make(w, "axe1"));
 	w.overlay->setOrder(Point(7, 1), DigOverlay::ORDER_DIG);
-	LogCapture quiet;
-	EXPECT_EQ(2, c->findDigOrder());
+	int found;
+	{
+		LogCapture quiet;
+		found = c->findDigOrder();
+	}
+	EXPECT_EQ(2, found);
 	EXPECT_EQ(Point(7, 1), c->getJobTile());
 	ASSERT_EQ(2u, c->getPath().size());
 	EXPECT_EQ(Point(7, 2), c->getPath()[0]);
@@ -165,20 +169,24 @@ TEST_F(CharacterTest, AnExplorerNeverErasesAnOrderPlacedOverItsMarker) {
 	TestWorld w(ROOM);
 	Character* c = w.spawn(Point(3, 1));
 	c->setJobFlags(Character::JOB_EXPLORE);
-	LogCapture quiet;
+	std::unique_ptr<LogCapture> quiet(new LogCapture);
 	// A marker on the worker's own tile: the trip is over as soon as it starts
 	w.world->toggleExploreMarker(Point(3, 1));
 	c->think();
-	ASSERT_EQ(Character::EXPLORING, c->getJobState());
+	const int started = c->getJobState();
 	w.overlay->setOrder(Point(3, 1), DigOverlay::ORDER_BLOCK);
 	c->think();
-	EXPECT_EQ(DigOverlay::ORDER_BLOCK, w.overlay->getOrder(Point(3, 1)));
+	const int blockKept = w.overlay->getOrder(Point(3, 1));
 	// With the marker still live the arrival removes it
 	w.overlay->setOrder(Point(3, 1), 0);
 	w.world->toggleExploreMarker(Point(5, 1));
 	c->setPosition(vec3(5.5f, 1, -1));
 	c->update(0);
-	ASSERT_EQ(Character::EXPLORING, c->getJobState());
+	const int startedAgain = c->getJobState();
 	c->think();
+	quiet.reset();
+	EXPECT_EQ(Character::EXPLORING, started);
+	EXPECT_EQ(DigOverlay::ORDER_BLOCK, blockKept);
+	EXPECT_EQ(Character::EXPLORING, startedAgain);
 	EXPECT_NE(DigOverlay::ORDER_EXPLORE, w.overlay->getOrder(Point(5, 1)));
 }

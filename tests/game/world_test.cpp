@@ -176,15 +176,21 @@ TEST_F(WorldTest, AClaimPassesOnlyToAWorkerMoreThanFiveUnitsNearer) {
 
 TEST_F(WorldTest, ReservingATakenTileCancelsTheHoldersJob) {
 	TestWorld w(TWO_CAVES);
-	Character* holder = w.spawn(Point(2, 1));
-	Character* other = w.spawn(Point(8, 1));
-	LogCapture quiet;
-	EXPECT_EQ(0, holder->think()); // no work anywhere: stays idle
-	w.world->reserveTile(Point(9, 2), holder);
-	w.world->reserveTile(Point(9, 2), other);
-	EXPECT_EQ(other, w.world->getReservation(Point(9, 2)));
-	w.world->reserveTile(Point(9, 2), nullptr);
-	EXPECT_EQ(nullptr, w.world->getReservation(Point(9, 2)));
+	Character* holder = w.spawn(Point(9, 1));
+	Character* other = w.spawn(Point(2, 1));
+	w.overlay->setOrder(Point(10, 1), DigOverlay::ORDER_DIG);
+	{
+		LogCapture quiet;
+		holder->equip(w.world->spawnItem("axe0"));
+		holder->think();
+	}
+	ASSERT_EQ(Character::DIGGING, holder->getJobState());
+	ASSERT_EQ(holder, w.world->getReservation(Point(10, 1)));
+	w.world->reserveTile(Point(10, 1), other);
+	EXPECT_EQ(Character::IDLE, holder->getJobState());
+	EXPECT_EQ(other, w.world->getReservation(Point(10, 1)));
+	w.world->reserveTile(Point(10, 1), nullptr);
+	EXPECT_EQ(nullptr, w.world->getReservation(Point(10, 1)));
 }
 
 TEST_F(WorldTest, ActiveListAppliesRemovalsBeforeAdditions) {
