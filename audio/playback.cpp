@@ -209,6 +209,40 @@ void AudioObject::freeVoice(PlayingSound& voice, int slot, bool cancelEnd) {
 	}
 }
 
+// Where the device has got to in a voice's current pass through its buffer
+struct SourcePosition {
+	bool playing;
+	bool secondHalf;     // past the middle of the buffer: a loop has not wrapped yet
+	int64_t untilTheEnd; // microseconds to the end of the buffer at the device's pace
+};
+
+static SourcePosition sourcePosition(unsigned source) {
+	SourcePosition position{false, false, 0};
+	ALint state = 0, offset = 0, buffer = 0;
+	alGetSourcei(source, AL_SOURCE_STATE, &state);
+	alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+	alGetSourcei(source, AL_BUFFER, &buffer);
+	position.playing = state == AL_PLAYING;
+	if(buffer == 0) return position;
+	ALint size = 0, bits = 0, channels = 0, rate = 0;
+	alGetBufferi((ALuint)buffer, AL_SIZE, &size);
+	alGetBufferi((ALuint)buffer, AL_BITS, &bits);
+	alGetBufferi((ALuint)buffer, AL_CHANNELS, &channels);
+	alGetBufferi((ALuint)buffer, AL_FREQUENCY, &rate);
+	const int64_t frameBytes = (int64_t)channels * bits / 8;
+	if(frameBytes <= 0 || rate <= 0) return position;
+	const int64_t frames = size / frameBytes;
+	const int64_t left = frames > offset ? frames - offset : 0;
+	position.secondHalf = (int64_t)offset * 2 > frames;
+	position.untilTheEnd = left * 1000000 / rate;
+	return position;
+}
+
+// A device starts a sound at its next mixing period, not when it is told to, so a voice's end
+// time by the clock can come before the device has got there. The looking again is not
+// sooner than this, so that a device that stalls is not asked about it over and over.
+static const int64_t RECHECK_MICROSECONDS = 2000;
+
 void AudioObject::onTimedEvent(const TimedEvent& event) {
 	if(event.slot < 0 || (unsigned)event.slot >= m_voices.size()) return;
 	PlayingSound& voice = m_voices[event.slot];
@@ -216,12 +250,29 @@ void AudioObject::onTimedEvent(const TimedEvent& event) {
 	// The voice was restarted after this event was scheduled
 	if(event.time < voice.endTime) return;
 
+	const SourcePosition position = sourcePosition(voice.source);
+	const int64_t now = getTimeMicroseconds();
+	const auto lookAgain = [&](int64_t after) {
+		voice.endTime = now + (after > RECHECK_MICROSECONDS ? after : RECHECK_MICROSECONDS);
+		scheduleEnd(event.slot);
+	};
 	if(voice.loopsLeft > 0) {
+		// The loop ends when the device wraps round to the start of the buffer. Until it has,
+		// switching the loop off would make the pass now playing the last.
+		if(position.playing && position.secondHalf) {
+			lookAgain(position.untilTheEnd);
+			return;
+		}
 		logPrint("Finished loop %s\n", voice.sound->file);
 		if(voice.loopsLeft == 1) alSourcei(voice.source, AL_LOOPING, 0);
-		voice.endTime += voice.sound->source ? voice.sound->source->getDuration() : 0;
 		--voice.loopsLeft;
+		// The next pass ends when the device gets through the buffer again
+		const int64_t duration = voice.sound->source ? voice.sound->source->getDuration() : 0;
+		voice.endTime = now + (position.playing ? position.untilTheEnd : duration);
 		scheduleEnd(event.slot);
+	} else if(position.playing) {
+		// Stopping now would cut off the end of the last pass
+		lookAgain(position.untilTheEnd);
 	} else {
 		alSourceStop(voice.source);
 		freeVoice(voice, event.slot, false);

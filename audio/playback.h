@@ -21,6 +21,8 @@ struct PlayingSound {
 	unsigned source; // 0 while the voice has none
 	unsigned char loopsLeft;
 	int soundId; // the id asked for (before group resolution), -1 once freed
+	// When the device should reach the end of the pass now playing; the end event looks at
+	// the source itself then and may set a later time
 	int64_t endTime;
 };
 

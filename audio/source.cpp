@@ -1,5 +1,6 @@
 #include "audio/source.h"
 #include "audio/system.h"
+#include "base/src/file.h"
 #include "base/src/log.h"
 
 #include <AL/al.h>
@@ -44,55 +45,70 @@ static unsigned readU32(const unsigned char* p) {
 	return (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16 | (unsigned)p[3] << 24;
 }
 
-// Bytes from the current position to the end of the file
-static long remainingBytes(FILE* file) {
-	const long here = ftell(file);
-	if(here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
-	const long end = ftell(file);
-	fseek(file, here, SEEK_SET);
-	return end < here ? -1 : end - here;
+// Walks the RIFF chunks from the current position to the one with the given id, skipping
+// others ("LIST", "fact" and whatever editors add); leaves the file at its body and gives
+// its length. False when the file ends first.
+static bool findChunk(FILE* file, const char* id, unsigned* length) {
+	unsigned char header[8];
+	while(fread(header, 1, sizeof(header), file) == sizeof(header)) {
+		const unsigned size = readU32(header + 4);
+		if(memcmp(header, id, 4) == 0) {
+			*length = size;
+			return true;
+		}
+		// Chunk bodies are padded to an even length
+		const int64_t skip = (int64_t)size + (size & 1);
+		if(fseeko(file, (off_t)skip, SEEK_CUR) != 0) return false;
+	}
+	return false;
 }
 
 bool WaveSource::load(const char* path) {
-	FILE* file = fopen(path, "rb");
+	FILE* file = base::openRegularFile(path, "rb");
 	if(!file) return false;
 
-	// RIFF header, format chunk and data chunk header, 44 bytes in all
-	unsigned char header[44];
-	if(fread(header, 1, sizeof(header), file) != sizeof(header) || memcmp(header, "RIFF", 4) != 0 ||
-	   memcmp(header + 8, "WAVE", 4) != 0) {
+	// RIFF header, then the format chunk somewhere before the data chunk
+	unsigned char riff[12];
+	unsigned char format[16];
+	unsigned formatLength = 0;
+	if(fread(riff, 1, sizeof(riff), file) != sizeof(riff) || memcmp(riff, "RIFF", 4) != 0 ||
+	   memcmp(riff + 8, "WAVE", 4) != 0 || !findChunk(file, "fmt ", &formatLength) || formatLength < sizeof(format) ||
+	   fread(format, 1, sizeof(format), file) != sizeof(format)) {
 		fclose(file);
 		return false;
 	}
-	const unsigned formatTag = readU16(header + 20);
-	const unsigned channels = readU16(header + 22);
-	const unsigned rate = readU32(header + 24);
-	const unsigned bits = readU16(header + 34);
-	unsigned length = readU32(header + 40);
+	const unsigned formatTag = readU16(format);
+	const unsigned channels = readU16(format + 2);
+	const unsigned rate = readU32(format + 4);
+	const unsigned bits = readU16(format + 14);
 
 	if(bits > 16) {
 		logPrint("%d bit wav files unsupported\n", (int)bits);
 		fclose(file);
 		return false;
 	}
-	if((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || formatTag != 1 || rate == 0) {
+	const int64_t formatRest = (int64_t)formatLength - (int64_t)sizeof(format) + (formatLength & 1);
+	unsigned declared = 0;
+	if((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || formatTag != 1 || rate == 0 ||
+	   fseeko(file, (off_t)formatRest, SEEK_CUR) != 0 || !findChunk(file, "data", &declared)) {
 		fclose(file);
 		return false;
 	}
 
 	// A header may promise more than the file holds; never allocate or upload past it
-	const long available = remainingBytes(file);
+	unsigned length = declared;
+	const int64_t available = base::remainingBytes(file);
 	if(available < 0) {
 		fclose(file);
 		return false;
 	}
-	if(length > (unsigned long)available) {
+	if(length > (uint64_t)available) {
 		logPrint("Warning: truncated\n");
 		length = (unsigned)available;
 	}
-	const int format = (int)(bits / 16) * 2 + (int)channels - 1;
-	length -= length % frameSize(format);
-	if(length == 0 && readU32(header + 40) != 0) {
+	const int formatIndex = (int)(bits / 16) * 2 + (int)channels - 1;
+	length -= length % frameSize(formatIndex);
+	if(length == 0 && declared != 0) {
 		fclose(file);
 		return false;
 	}
@@ -103,10 +119,10 @@ bool WaveSource::load(const char* path) {
 		return false;
 	}
 	length = (unsigned)fread(data, 1, length, file);
-	length -= length % frameSize(format);
+	length -= length % frameSize(formatIndex);
 
 	createBuffer();
-	upload(length, format, rate, data);
+	upload(length, formatIndex, rate, data);
 	m_duration = (int64_t)((uint64_t)length * 1000000ull / (channels * bits / 8) / rate);
 
 	free(data);
@@ -117,7 +133,7 @@ bool WaveSource::load(const char* path) {
 // ---------------------------------------------------------------------------------
 
 bool OggSource::load(const char* path) {
-	FILE* file = fopen(path, "rb");
+	FILE* file = base::openRegularFile(path, "rb");
 	if(!file) return false;
 
 	OggVorbis_File vf;

@@ -38,8 +38,9 @@ protected:
 	int64_t m_duration;
 };
 
-// RIFF/WAVE with uncompressed 8- or 16-bit PCM, mono or stereo, in the canonical 44-byte
-// header layout (format chunk of 16 bytes directly followed by the data chunk).
+// RIFF/WAVE with uncompressed 8- or 16-bit PCM, mono or stereo. The chunks are walked to the
+// format chunk and then to the data chunk, so chunks before the samples ("LIST", "fact")
+// are skipped rather than played; the canonical 44-byte header is the plainest case.
 class WaveSource : public Source {
 public:
 	bool load(const char* path) override;

@@ -18,18 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 	return 0;
 }
 
-static uint32_t field(const uint8_t* data, size_t size, size_t offset) {
-	if(offset + 4 > size) return 0;
-	return data[offset] | data[offset + 1] << 8 | data[offset + 2] << 16 | (uint32_t)data[offset + 3] << 24;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	// Headers the reader accepts may still promise up to a gigabyte of zero-filled levels;
-	// those cost time without reaching new code, so keep the pictures small here.
-	const uint64_t width = field(data, size, 16), height = field(data, size, 12), depth = field(data, size, 24);
-	const uint64_t pixels = width * height * (depth ? depth : 1);
-	if(width <= 16384 && height <= 16384 && depth <= 16384 && pixels > (1u << 16)) return 0;
-
+	// The reader refuses a header that promises much more than the input holds, so even the
+	// largest pictures cost memory only in proportion to the input
 	if(size == 0) return 0;
 	FILE* file = fmemopen((void*)data, size, "rb");
 	if(!file) return 0;

@@ -4,7 +4,12 @@
 # folder exists, a dictionary from fuzz/<name>.dict; new inputs collect in the build
 # directory's corpus, so the sources stay clean. Crash files land in the build directory.
 #
-#   fuzz/run.sh [seconds per target, default 60] [build directory, default build-fuzz]
+#   fuzz/run.sh [seconds per target, default 60] [build directory, default build-fuzz] [name...]
+#
+# Names (such as "model" or "fuzz_model") pick some of the targets; without them every target runs.
+# To share the machine, two runs can split the targets between them in one build directory:
+# build once with FUZZ_BUILD_ONLY=1, then start both with FUZZ_NO_BUILD=1 so they do not build
+# into the same directory at once.
 #
 # Exit status 0 when every target ran its time without a crash, 1 otherwise.
 set -u
@@ -14,27 +19,44 @@ seconds=${1:-60}
 build=${2:-$root/build-fuzz}
 jobs=${FUZZ_BUILD_JOBS:-3}
 
+shift $(($# < 2 ? $# : 2))
 targets=()
-for source in "$root"/fuzz/*.cpp; do
-	name=$(basename "$source" .cpp)
-	targets+=("fuzz_$name")
-done
+if [ $# -gt 0 ]; then
+	for name in "$@"; do
+		name=${name#fuzz_}
+		if [ ! -f "$root/fuzz/$name.cpp" ]; then
+			echo "No fuzz target $name in $root/fuzz"
+			exit 1
+		fi
+		targets+=("fuzz_$name")
+	done
+else
+	for source in "$root"/fuzz/*.cpp; do
+		name=$(basename "$source" .cpp)
+		targets+=("fuzz_$name")
+	done
+fi
 if [ ${#targets[@]} -eq 0 ]; then
 	echo "No fuzz targets in $root/fuzz"
 	exit 1
 fi
 
-cmake -S "$root" -B "$build" -DBURROW_FUZZ=ON -DBURROW_TESTS=OFF -DBURROW_BENCH=OFF \
-	-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then
+	cmake -S "$root" -B "$build" -DBURROW_FUZZ=ON -DBURROW_TESTS=OFF -DBURROW_BENCH=OFF \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+fi
 failed=()
 for target in "${targets[@]}"; do
 	# One target that does not build must not keep the others from running
-	if ! cmake --build "$build" -j"$jobs" --target "$target" >"$build/$target.build.log" 2>&1; then
+	if [ -n "${FUZZ_NO_BUILD:-}" ] && [ -x "$build/fuzz/$target" ]; then
+		:
+	elif ! cmake --build "$build" -j"$jobs" --target "$target" >"$build/$target.build.log" 2>&1; then
 		tail -n 20 "$build/$target.build.log"
 		echo "    $target does not build (log: $build/$target.build.log)"
 		failed+=("$target")
 		continue
 	fi
+	[ -n "${FUZZ_BUILD_ONLY:-}" ] && continue
 	program="$build/fuzz/$target"
 	name=${target#fuzz_}
 	work="$build/corpus/$name"
@@ -57,6 +79,10 @@ for target in "${targets[@]}"; do
 	fi
 done
 
+if [ -n "${FUZZ_BUILD_ONLY:-}" ] && [ ${#failed[@]} -eq 0 ]; then
+	echo "Built ${#targets[@]} fuzz targets"
+	exit 0
+fi
 if [ ${#failed[@]} -ne 0 ]; then
 	echo "Failed: ${failed[*]}"
 	exit 1

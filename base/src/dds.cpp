@@ -1,4 +1,5 @@
 #include "base/src/dds.h"
+#include "base/src/file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -218,7 +219,7 @@ size_t DDSImage::levelSize(int format, int width, int height, int depth) {
 }
 
 DDSImage DDSImage::load(const char* path) {
-	FILE* file = fopen(path, "rb");
+	FILE* file = openRegularFile(path, "rb");
 	if(!file) return DDSImage();
 	DDSImage image = read(file);
 	fclose(file);
@@ -284,6 +285,19 @@ DDSImage DDSImage::read(FILE* file) {
 	}
 	if(total > MAX_BYTES) {
 		printf("DDS: %ux%ux%u image of %zu bytes is too large\n", (unsigned)width, (unsigned)height, (unsigned)depth,
+		       total);
+		return image;
+	}
+
+	// Memory must follow the file, not the header: a file that holds only a small part of
+	// what its header promises is refused, while one a little short is zero-filled below
+	const int64_t available = remainingBytes(file);
+	if(available < 0) {
+		printf("DDS: the level data cannot be measured\n");
+		return image;
+	}
+	if((uint64_t)available < total - total / 2) {
+		printf("DDS: file holds %lld of the %zu bytes of level data its header promises\n", (long long)available,
 		       total);
 		return image;
 	}

@@ -27,7 +27,9 @@ public:
 	void clear();
 
 	static DDSImage load(const char* path);
-	// Reads a DDS file from an open stream positioned at its start
+	// Reads a DDS file from an open, seekable stream positioned at its start. A file holding
+	// less than half the level data its header promises is refused with a message; one that
+	// is shorter than that promise but not by as much gets zeros for the missing bytes.
 	static DDSImage read(FILE* file);
 	// False for an empty image or a file that cannot be opened
 	bool save(const char* path) const;

@@ -29,6 +29,79 @@ static bool isRegularFile(const char* path) {
 	return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FILE* openRegularFile(const char* path, const char* mode) {
+	if(!path || !mode) return nullptr;
+	int flags;
+	switch(mode[0]) {
+		case 'r':
+			flags = 0;
+			break;
+		case 'w':
+			flags = O_CREAT | O_TRUNC;
+			break;
+		case 'a':
+			flags = O_CREAT | O_APPEND;
+			break;
+		default:
+			return nullptr;
+	}
+	flags |= strchr(mode, '+') ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+
+	// Looked at before opening, so that nothing but a regular file is ever opened or truncated
+	struct stat info;
+	if(stat(path, &info) == 0) {
+		if(!S_ISREG(info.st_mode)) return nullptr;
+	} else if(!(flags & O_CREAT)) {
+		return nullptr;
+	}
+	// Without O_NONBLOCK, opening a FIFO waits for the other end; the name can change to one
+	// between the look and the open
+	const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+	if(fd < 0) return nullptr;
+	if(fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+		close(fd);
+		return nullptr;
+	}
+	// Regular files never block; the flag only matters to the open
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+	FILE* stream = fdopen(fd, mode);
+	if(!stream) close(fd);
+	return stream;
+}
+
+int64_t remainingBytes(FILE* file) {
+	const off_t here = ftello(file);
+	if(here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+	const off_t end = ftello(file);
+	if(fseeko(file, here, SEEK_SET) != 0 || end < here) return -1;
+	return (int64_t)(end - here);
+}
+
+int64_t wholeReadSize(FILE* file, const char* path) {
+	const int64_t size = remainingBytes(file);
+	if(size > MAX_READ_SIZE) {
+		printf("Error: File %s is too large to read (%lld bytes, at most %lld)\n", path ? path : "", (long long)size,
+		       (long long)MAX_READ_SIZE);
+		return -1;
+	}
+	return size;
+}
+
+char* readWholeFile(const char* path, size_t* size) {
+	if(size) *size = 0;
+	FILE* file = openRegularFile(path, "rb");
+	if(!file) return nullptr;
+	const int64_t length = wholeReadSize(file, path);
+	char* data = length < 0 ? nullptr : (char*)malloc((size_t)length + 1);
+	if(data) {
+		const size_t got = fread(data, 1, (size_t)length, file);
+		data[got] = 0;
+		if(size) *size = got;
+	}
+	fclose(file);
+	return data;
+}
+
 // Drops the CR of every CR LF pair in place; returns the new length
 static size_t joinLineEnds(char* data, size_t size) {
 	size_t out = 0;
@@ -99,20 +172,22 @@ void File::open() {
 	const char* path = m_path.c_str();
 	// Writing alone creates or truncates; reading and writing updates an existing file only
 	const char* streamMode = !(m_mode & WRITE) ? "rb" : (m_mode & READ) ? "r+b" : "wb";
-	FILE* stream = fopen(path, streamMode);
+	FILE* stream = openRegularFile(path, streamMode);
 	if(!stream) return;
 
-	// A directory opens as a stream on Linux; only regular files count as files
-	struct stat info;
-	if(fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-		fclose(stream);
-		return;
+	if(m_mode == DATA) {
+		m_size = wholeReadSize(stream, path);
+		if(m_size < 0) {
+			fclose(stream);
+			m_size = 0;
+			return;
+		}
+	} else {
+		fseeko(stream, 0, SEEK_END);
+		m_size = (int64_t)ftello(stream);
+		if(m_size < 0) m_size = 0;
+		rewind(stream);
 	}
-
-	fseeko(stream, 0, SEEK_END);
-	m_size = (int64_t)ftello(stream);
-	if(m_size < 0) m_size = 0;
-	rewind(stream);
 
 	if(m_mode == DATA) {
 		m_data = (char*)malloc((size_t)m_size + 1);

@@ -1,7 +1,8 @@
 // Files and directories.
 // File opens a regular file by name, trying the search directories first, and gives stream
 // access or, in DATA mode, reads the entire file into a NUL-terminated buffer (CR LF read as
-// LF) and closes the stream at once. Copies share one open stream and buffer through a
+// LF) and closes the stream at once; a file of more than MAX_READ_SIZE bytes is refused then,
+// with an error. Copies share one open stream and buffer through a
 // reference count. A file that cannot be opened says nothing: reads and writes give 0, seek
 // gives 1 and getData null.
 // Directory holds a normalised path ('\' read as '/', a leading '/' is absolute) and lists
@@ -60,6 +61,27 @@ private:
 	int m_mode;
 	int* m_count;
 };
+
+// Opens a path as fopen would with the same mode, but only when it names a regular file (or,
+// for a mode that creates, nothing yet). The open never waits: a FIFO without a writer, a
+// device or a directory gives null at once, without a message, as a missing file does.
+FILE* openRegularFile(const char* path, const char* mode);
+
+// Largest file that is read into memory whole
+const int64_t MAX_READ_SIZE = int64_t(1) << 30;
+
+// Bytes from the current position of a seekable stream to its end, the position kept; -1
+// when the stream cannot seek
+int64_t remainingBytes(FILE* file);
+
+// The size of an open file that is about to be read whole, from its current position to its
+// end, with the position kept. -1 when it cannot be measured, and -1 with an error naming the
+// path when it holds more than MAX_READ_SIZE bytes.
+int64_t wholeReadSize(FILE* file, const char* path);
+
+// A regular file's bytes with a NUL after them (malloc'd, the caller frees); size gets the
+// byte count. Null when the path is no regular file, cannot be read or is too large.
+char* readWholeFile(const char* path, size_t* size);
 
 class Directory {
 public:

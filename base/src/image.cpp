@@ -1,4 +1,5 @@
 #include "base/src/image.h"
+#include "base/src/file.h"
 
 #include <png.h>
 #include <csetjmp>
@@ -236,7 +237,7 @@ unsigned long Image::getSize() const {
 
 Image Image::loadPNG(const char* path) {
 	Image image;
-	FILE* file = fopen(path, "rb");
+	FILE* file = openRegularFile(path, "rb");
 	if(!file) return image;
 	unsigned char signature[8];
 	if(fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {

@@ -1,4 +1,5 @@
 #include "base/src/xml.h"
+#include "base/src/file.h"
 #include "base/src/log.h"
 
 #include <cstdio>
@@ -446,7 +447,7 @@ static const long MAX_FILE_SIZE = 1l << 30;
 
 XML XML::load(const char* path) {
 	XML document;
-	FILE* file = fopen(path, "r");
+	FILE* file = openRegularFile(path, "r");
 	if(!file) return document;
 	long size = 0;
 	if(fseek(file, 0, SEEK_END) == 0) size = ftell(file);

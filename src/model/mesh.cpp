@@ -161,9 +161,13 @@ namespace bmodel {
 		for(int j = 0; j < count; ++j) {
 			const vec3& p =
 			    *reinterpret_cast<const vec3*>(static_cast<const char*>(m_vertexBuffer->getVertex(j)) + positionOffset);
+			// Skin vertices are packed at 6 bytes per weight, so with an odd weight count every
+			// other vertex starts on a 2-byte boundary: copy the values out instead of casting
 			const char* skinVertex = static_cast<const char*>(m_skinBuffer->getVertex(j));
-			const float* weights = reinterpret_cast<const float*>(skinVertex + weightOffset);
-			const int16_t* indices = reinterpret_cast<const int16_t*>(skinVertex + indexOffset);
+			float weights[4];
+			int16_t indices[4];
+			memcpy(weights, skinVertex + weightOffset, sizeof(float) * W);
+			memcpy(indices, skinVertex + indexOffset, sizeof(int16_t) * W);
 			vec3 result(0, 0, 0);
 			for(int k = 0; k < W; ++k) {
 				const float w = weights[k];

@@ -1,4 +1,5 @@
 #include "src/scene/resources.h"
+#include "base/src/file.h"
 #include "src/scene/loaders.h"
 #include "src/scene/shader.h"
 #include "src/scene/shadervars.h"
@@ -46,16 +47,15 @@ bool ResourceManagerBase::findFile(const char* name, char* path, size_t size) co
 
 ResourceText::ResourceText(const char* name, const ResourceManagerBase& manager) : m_found(false) {
 	if(!manager.findFile(name, m_path)) return;
-	FILE* file = fopen(m_path.c_str(), "r");
+	FILE* file = base::openRegularFile(m_path.c_str(), "r");
 	if(!file) return;
-	if(fseek(file, 0, SEEK_END) == 0) {
-		const long length = ftell(file);
-		if(length >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-			m_text.resize((size_t)length);
-			const size_t got = length ? fread(&m_text[0], 1, (size_t)length, file) : 0;
-			m_text.resize(got);
-			m_found = true;
-		}
+	// A file too large to be a shader or a script is refused with a message
+	const int64_t length = base::wholeReadSize(file, m_path.c_str());
+	if(length >= 0) {
+		m_text.resize((size_t)length);
+		const size_t got = length ? fread(&m_text[0], 1, (size_t)length, file) : 0;
+		m_text.resize(got);
+		m_found = true;
 	}
 	fclose(file);
 }

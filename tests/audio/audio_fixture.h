@@ -1,6 +1,7 @@
-// A running audio System without its thread, over an OpenAL context of the test's own, with
-// a clock the test moves by hand. Commands queued through the audio functions run when the
-// test calls pass().
+// A running audio System without its thread, over an OpenAL loopback context of the test's
+// own, with a clock the test moves by hand: moving it mixes that much sound, so the sources
+// are where a device would have them. Commands queued through the audio functions run when
+// the test calls pass().
 #pragma once
 
 #include "audio/system.h"
@@ -25,7 +26,7 @@ class AudioTest : public testing::Test {
 protected:
 	void SetUp() override {
 		ASSERT_TRUE(m_context.valid());
-		fakeTime() = 1000000;
+		fakeTime() = START_TIME;
 		audio::setClock(readFakeTime);
 		ASSERT_TRUE(audio::createSystem());
 		system = audio::getSystem();
@@ -58,7 +59,10 @@ protected:
 		audio::runPass(*system);
 		return log.text();
 	}
-	void advance(int64_t microseconds) { fakeTime() += microseconds; }
+	void advance(int64_t microseconds) {
+		fakeTime() += microseconds;
+		m_context.renderUntil(fakeTime() - START_TIME);
+	}
 	int soundId(const char* name) { return audio::findIndex(name, system->soundNames); }
 	audio::SoundEntry* entry(const char* name) {
 		const int id = soundId(name);
@@ -76,7 +80,8 @@ protected:
 	audio::System* system = nullptr;
 
 private:
-	ScopedContext m_context;
+	static const int64_t START_TIME = 1000000;
+	ScopedContext m_context{true};
 	std::string m_dir;
 	int m_banks = 0;
 };

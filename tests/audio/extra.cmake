@@ -11,10 +11,16 @@ target_link_libraries(tests_audio_output PRIVATE burrow_audio burrow_base burrow
 target_compile_definitions(tests_audio_output PRIVATE AUDIO_WAVE_OUTPUT="${audio_output_dir}/output.wav")
 
 add_test(NAME AudioOutput.PlayedSoundIsHeardAndStoppedOneIsNot
-  COMMAND tests_audio_output --gtest_filter=AudioOutput.*
+  COMMAND tests_audio_output --gtest_filter=AudioOutput.PlayedSoundIsHeardAndStoppedOneIsNot
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 # The recording keeps time with the mixer thread; other tests running beside it would starve it
 set_tests_properties(AudioOutput.PlayedSoundIsHeardAndStoppedOneIsNot PROPERTIES RUN_SERIAL TRUE
+  ENVIRONMENT "ALSOFT_DRIVERS=wave;ALSOFT_CONF=${audio_output_dir}/alsoft.conf")
+
+add_test(NAME AudioOutput.LoopCountsAreHeardOncePlusTheCount
+  COMMAND tests_audio_output --gtest_filter=AudioOutput.LoopCountsAreHeardOncePlusTheCount
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+set_tests_properties(AudioOutput.LoopCountsAreHeardOncePlusTheCount PROPERTIES RUN_SERIAL TRUE
   ENVIRONMENT "ALSOFT_DRIVERS=wave;ALSOFT_CONF=${audio_output_dir}/alsoft.conf")
 
 add_test(NAME AudioNoDevice.GameStaysSilentAndShutsDown

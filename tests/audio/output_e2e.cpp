@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -153,6 +154,78 @@ TEST(AudioOutput, PlayedSoundIsHeardAndStoppedOneIsNot) {
 	EXPECT_LE((hum.end - hum.start) * 10, 1200) << found;
 	// Nothing after the stop, though the sound loops without end
 	EXPECT_GE(((int)r.peak.size() - hum.end) * 10, 300) << found;
+}
+
+// A 16-bit mono tone of the given length at 8000 Hz
+std::string writeTone(const std::string& path, int milliseconds) {
+	const unsigned frames = 8 * milliseconds;
+	std::vector<unsigned char> bytes;
+	const auto put = [&bytes](unsigned v, int size) {
+		for(int i = 0; i < size; ++i) bytes.push_back((unsigned char)(v >> (8 * i)));
+	};
+	bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+	put(36 + frames * 2, 4);
+	bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+	put(16, 4);
+	put(1, 2);
+	put(1, 2);
+	put(8000, 4);
+	put(16000, 4);
+	put(2, 2);
+	put(16, 2);
+	bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+	put(frames * 2, 4);
+	for(unsigned i = 0; i < frames; ++i) put((unsigned)(short)(12000 * std::sin(i * 2 * M_PI * 440 / 8000)), 2);
+	FILE* file = fopen(path.c_str(), "wb");
+	fwrite(bytes.data(), 1, bytes.size(), file);
+	fclose(file);
+	return path;
+}
+
+TEST(AudioOutput, LoopCountsAreHeardOncePlusTheCount) {
+	const char* drivers = getenv("ALSOFT_DRIVERS");
+	if(!drivers || strcmp(drivers, "wave") != 0) GTEST_SKIP() << "needs OpenAL Soft's wave driver";
+	remove(AUDIO_WAVE_OUTPUT);
+
+	const std::string dir = testing_paths::scratch("audio_loops");
+	// Sound file names are short in a bank: the tone goes where its full name fits
+	const std::string tone = writeTone("/tmp/burrow_tone_" + std::to_string(getpid()) + ".wav", 250);
+	const std::string bank = dir + "/bank.xml";
+	FILE* file = fopen(bank.c_str(), "w");
+	fprintf(file,
+	        "<bank><source file=\"%s\"/><sound name=\"loops0\"/><sound name=\"loops1\"><loop count=\"1\"/></sound>"
+	        "<sound name=\"loops2\"><loop count=\"2\"/></sound><sound name=\"loops3\"><loop count=\"3\"/></sound>"
+	        "</bank>",
+	        tone.c_str());
+	fclose(file);
+
+	testing_log::LogCapture log;
+	ASSERT_EQ(audio::initialise(), 0);
+	audio::loadBank(bank.c_str());
+	const int object = (int)audio::createObject();
+	for(int count = 0; count <= 3; ++count) {
+		audio::play(object, ("loops" + std::to_string(count)).c_str());
+		// The whole sound and a gap of silence before the next
+		base::Thread::sleep(250 * (count + 1) + 400);
+	}
+	ASSERT_EQ(audio::shutdown(), 0);
+	remove(tone.c_str());
+	const std::string text = log.text();
+
+	const Recording r = readRecording(AUDIO_WAVE_OUTPUT);
+	ASSERT_GT(r.rate, 0u);
+	const std::vector<Segment> segments = audibleSegments(r);
+	std::string found;
+	for(const Segment& s : segments) found += std::to_string(s.start * 10) + "-" + std::to_string(s.end * 10) + "ms ";
+	ASSERT_EQ(segments.size(), 4u) << found << "\n" << text;
+	for(int count = 0; count <= 3; ++count) {
+		const int heard = (segments[count].end - segments[count].start) * 10;
+		EXPECT_NEAR(heard, 250 * (count + 1), 20) << "loop count " << count << ": " << found;
+	}
+	size_t finished = 0;
+	for(size_t at = text.find("Finished loop"); at != std::string::npos; at = text.find("Finished loop", at + 1))
+		++finished;
+	EXPECT_EQ(finished, 0u + 1 + 2 + 3) << text;
 }
 
 TEST(AudioNoDevice, GameStaysSilentAndShutsDown) {

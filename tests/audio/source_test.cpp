@@ -2,11 +2,13 @@
 #include "tests/support/log_capture.h"
 #include "tests/audio/openal_context.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/watched_fifo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -171,6 +173,87 @@ TEST(SoundSource, ChecksWaveHeaders) {
 	fwrite("RIFF\0\0\0\0WAVEfmt ", 1, 16, file);
 	fclose(file);
 	EXPECT_FALSE(load(shortPath).loaded);
+}
+
+// A RIFF file from chunks given as id and body; odd bodies get their pad byte
+std::string writeChunks(const std::string& path, const std::vector<std::pair<std::string, std::string>>& chunks) {
+	std::vector<unsigned char> body;
+	for(const auto& c : chunks) {
+		body.insert(body.end(), c.first.begin(), c.first.end());
+		put32(body, (unsigned)c.second.size());
+		body.insert(body.end(), c.second.begin(), c.second.end());
+		if(c.second.size() & 1) body.push_back(0);
+	}
+	std::vector<unsigned char> bytes = {'R', 'I', 'F', 'F'};
+	put32(bytes, 4 + (unsigned)body.size());
+	bytes.insert(bytes.end(), {'W', 'A', 'V', 'E'});
+	bytes.insert(bytes.end(), body.begin(), body.end());
+	FILE* file = fopen(path.c_str(), "wb");
+	fwrite(bytes.data(), 1, bytes.size(), file);
+	fclose(file);
+	return path;
+}
+
+std::string formatBody(unsigned channels, unsigned rate, unsigned bits, unsigned extra = 0) {
+	std::vector<unsigned char> f;
+	put16(f, 1);
+	put16(f, channels);
+	put32(f, rate);
+	put32(f, rate * channels * bits / 8);
+	put16(f, channels * bits / 8);
+	put16(f, bits);
+	if(extra) put16(f, 0);
+	f.resize(f.size() + (extra > 2 ? extra - 2 : 0), 0);
+	return std::string(f.begin(), f.end());
+}
+
+TEST(SoundSource, WaveChunksBeforeTheSamplesAreSkipped) {
+	testing_audio::ScopedContext context;
+	ASSERT_TRUE(context.valid());
+	const std::string dir = testing_paths::scratch("audio_wave_chunks");
+	const std::string samples(800, '\x11');
+	// An INFO list naming the software, as sox and many editors write before the samples
+	const std::string list("INFOISFT\x0e\0\0\0Lavf58.76.100\0", 26);
+	const std::string fact = std::string("\x90\x01\0\0", 4);
+	const std::string odd = "abc";
+
+	struct Case {
+		const char* name;
+		std::vector<std::pair<std::string, std::string>> chunks;
+		bool loaded;
+		ALint size;
+		int64_t duration;
+	} cases[] = {
+	    {"canonical.wav", {{"fmt ", formatBody(1, 8000, 16)}, {"data", samples}}, true, 800, 50000},
+	    {"list.wav", {{"fmt ", formatBody(1, 8000, 16)}, {"LIST", list}, {"data", samples}}, true, 800, 50000},
+	    {"fact.wav", {{"fmt ", formatBody(1, 8000, 16, 2)}, {"fact", fact}, {"data", samples}}, true, 800, 50000},
+	    {"list_first.wav", {{"LIST", list}, {"fmt ", formatBody(2, 8000, 8)}, {"data", samples}}, true, 800, 50000},
+	    {"odd_chunk.wav", {{"fmt ", formatBody(1, 8000, 16)}, {"junk", odd}, {"data", samples}}, true, 800, 50000},
+	    {"long_format.wav", {{"fmt ", formatBody(1, 8000, 8, 6)}, {"data", samples}}, true, 800, 100000},
+	    {"data_first.wav", {{"data", samples}, {"fmt ", formatBody(1, 8000, 16)}}, false, 0, 0},
+	    {"no_data.wav", {{"fmt ", formatBody(1, 8000, 16)}, {"LIST", list}}, false, 0, 0},
+	    {"short_format.wav", {{"fmt ", formatBody(1, 8000, 16).substr(0, 14)}, {"data", samples}}, false, 0, 0},
+	};
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const LoadResult r = load(writeChunks(dir + "/" + c.name, c.chunks));
+		EXPECT_EQ(r.loaded, c.loaded);
+		EXPECT_EQ(r.log, "");
+		EXPECT_EQ(r.info.size, c.size);
+		EXPECT_EQ(r.duration, c.duration);
+	}
+}
+
+TEST(SoundSource, NamedPipesAreNotOpened) {
+	testing_audio::ScopedContext context;
+	ASSERT_TRUE(context.valid());
+	const std::string dir = testing_paths::scratch("audio_fifo");
+	for(const char* name : {"pipe.wav", "pipe.ogg"}) {
+		testing_fifo::WatchedFifo fifo(dir + "/" + name);
+		ASSERT_TRUE(fifo.made());
+		EXPECT_FALSE(load(fifo.path()).loaded) << name;
+		EXPECT_FALSE(fifo.opened()) << name;
+	}
 }
 
 TEST(SoundSource, StreamIsNotSupported) {

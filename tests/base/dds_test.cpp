@@ -247,9 +247,37 @@ TEST_F(DDSTest, ShortFilesAreZeroFilled) {
 	EXPECT_EQ(0, loadBytes(ddsFile({4, 4, 0, 0, 0x41, nullptr, 32, 0}).substr(0, 60)).m_format);
 }
 
-// Builds an image in memory through the writer's own file
+TEST_F(DDSTest, FilesFarShorterThanTheirHeaderAreRefused) {
+	const struct {
+		const char* label;
+		std::string bytes;
+		int format;
+		const char* printed;
+	} cases[] = {
+	    {"largest picture, no data", ddsFile({16384, 16384, 0, 0, 0x41, nullptr, 32, 0}), 0,
+	     "DDS: file holds 0 of the 1073741824 bytes of level data its header promises\n"},
+	    {"cube map with one face", ddsFile({64, 64, 0, 0, 4, "DXT1", 0, 0x200}, std::string(2048, 'x')), 0,
+	     "DDS: file holds 2048 of the 12288 bytes of level data its header promises\n"},
+	    {"one byte under half", ddsFile({4, 4, 0, 0, 0x41, nullptr, 32, 0}, std::string(31, 'x')), 0,
+	     "DDS: file holds 31 of the 64 bytes of level data its header promises\n"},
+	    {"half", ddsFile({4, 4, 0, 0, 0x41, nullptr, 32, 0}, std::string(32, 'x')), 4,
+	     "DDS: 1 surfaces, 0 mipmaps\nDDS: file ends 32 bytes early, the missing level data is zero\n"},
+	};
+	for(const auto& c : cases) {
+		std::string printed;
+		const base::DDSImage image = loadBytes(c.bytes, &printed);
+		EXPECT_EQ(c.format, image.m_format) << c.label;
+		EXPECT_EQ(c.printed, printed) << c.label;
+		if(!c.format) {
+			EXPECT_EQ(nullptr, image.m_surfaces) << c.label;
+		}
+	}
+}
+
+// Builds an image in memory through the writer's own file. The probe learns the level sizes
+// from a file with more data than any of these headers asks for.
 base::DDSImage makeImage(DDSTest& test, const Header& header, unsigned seed) {
-	base::DDSImage probe = test.loadBytes(ddsFile(header));
+	base::DDSImage probe = test.loadBytes(ddsFile(header, std::string(1 << 16, '\0')));
 	size_t total = 0;
 	for(size_t size : levelSizes(probe)) total += size;
 	return test.loadBytes(ddsFile(header, pattern(total * probe.getFaces(), seed)));

@@ -1,5 +1,10 @@
+#include "base/src/dds.h"
 #include "base/src/file.h"
+#include "base/src/image.h"
+#include "base/src/xml.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/watched_fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +12,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using base::Directory;
@@ -330,4 +337,114 @@ TEST(Directory, AbsoluteAndRelativePaths) {
 	}
 	Directory::getRelativePath((cwd + "/data/x").c_str(), out, sizeof(out));
 	EXPECT_STREQ(out, "data/x");
+}
+
+TEST(File, ReadersOpenOnlyRegularFilesAndNeverWait) {
+	const std::string dir = testing_paths::scratch("file_fifo");
+	// Each reader reports whether it got anything from the path
+	const struct {
+		const char* what;
+		std::function<bool(const char*)> read;
+	} readers[] = {
+	    {"File READ", [](const char* p) { return File(p, File::READ).isOpen(); }},
+	    {"File DATA", [](const char* p) { return File(p, File::DATA).isOpen(); }},
+	    {"File READ | WRITE", [](const char* p) { return File(p, File::READ | File::WRITE).isOpen(); }},
+	    {"XML::load",
+	     [](const char* p) {
+		     const base::XML document = base::XML::load(p);
+		     const char* name = document.getRoot().name();
+		     return name && name[0];
+	     }},
+	    {"Image::loadPNG", [](const char* p) { return !base::Image::loadPNG(p).isEmpty(); }},
+	    {"DDSImage::load", [](const char* p) { return base::DDSImage::load(p).m_format != 0; }},
+	    {"openRegularFile rb",
+	     [](const char* p) {
+		     FILE* f = base::openRegularFile(p, "rb");
+		     if(f) fclose(f);
+		     return f != nullptr;
+	     }},
+	    {"readWholeFile",
+	     [](const char* p) {
+		     char* data = base::readWholeFile(p, nullptr);
+		     free(data);
+		     return data != nullptr;
+	     }},
+	};
+	int n = 0;
+	for(const auto& r : readers) {
+		testing_fifo::WatchedFifo fifo(dir + "/pipe" + std::to_string(n++));
+		ASSERT_TRUE(fifo.made());
+		EXPECT_FALSE(r.read(fifo.path())) << r.what;
+		EXPECT_FALSE(fifo.opened()) << r.what << " opened a FIFO";
+		EXPECT_FALSE(r.read(dir.c_str())) << r.what << " on a directory";
+		EXPECT_FALSE(r.read("/dev/zero")) << r.what << " on a device";
+	}
+}
+
+TEST(File, OpenRegularFileModes) {
+	const std::string dir = testing_paths::scratch("file_modes");
+	const std::string path = dir + "/made.bin";
+	// Writing creates; reading a missing name does not
+	EXPECT_EQ(base::openRegularFile(path.c_str(), "rb"), nullptr);
+	FILE* out = base::openRegularFile(path.c_str(), "wb");
+	ASSERT_NE(out, nullptr);
+	fputs("abc", out);
+	fclose(out);
+	FILE* append = base::openRegularFile(path.c_str(), "ab");
+	ASSERT_NE(append, nullptr);
+	fputs("de", append);
+	fclose(append);
+	EXPECT_EQ(readBytes(path), "abcde");
+	FILE* update = base::openRegularFile(path.c_str(), "r+b");
+	ASSERT_NE(update, nullptr);
+	fputs("X", update);
+	fclose(update);
+	EXPECT_EQ(readBytes(path), "Xbcde");
+
+	// A FIFO is neither opened nor waited on for writing either
+	testing_fifo::WatchedFifo fifo(dir + "/pipe");
+	ASSERT_TRUE(fifo.made());
+	for(const char* mode : {"wb", "ab", "r+b", "w+"})
+		EXPECT_EQ(base::openRegularFile(fifo.path(), mode), nullptr) << mode;
+	EXPECT_EQ(base::openRegularFile(dir.c_str(), "wb"), nullptr);
+	EXPECT_EQ(base::openRegularFile(path.c_str(), "x"), nullptr) << "no such mode";
+}
+
+TEST(File, WholeFileReadsAreCapped) {
+	const std::string dir = testing_paths::scratch("file_cap");
+	// Sparse: no disk space is used, and the readers must not try to hold it in memory
+	const std::string huge = dir + "/huge.txt";
+	writeBytes(huge, "");
+	ASSERT_EQ(truncate(huge.c_str(), base::MAX_READ_SIZE + 1), 0);
+	const std::string message = "Error: File " + huge + " is too large to read (" +
+	                            std::to_string(base::MAX_READ_SIZE + 1) + " bytes, at most " +
+	                            std::to_string(base::MAX_READ_SIZE) + ")\n";
+	{
+		testing_log::LogCapture log;
+		File data(huge.c_str(), File::DATA);
+		EXPECT_FALSE(data.isOpen());
+		EXPECT_EQ(data.getData(), nullptr);
+		EXPECT_EQ(log.text(), message);
+	}
+	{
+		testing_log::LogCapture log;
+		size_t size = 1;
+		EXPECT_EQ(base::readWholeFile(huge.c_str(), &size), nullptr);
+		EXPECT_EQ(size, 0u);
+		EXPECT_EQ(log.text(), message);
+	}
+	{
+		// Stream access reads only what is asked for, so it has no cap
+		File stream(huge.c_str(), File::READ);
+		EXPECT_TRUE(stream.isOpen());
+		EXPECT_EQ(stream.getSize(), base::MAX_READ_SIZE + 1);
+	}
+
+	const std::string small = dir + "/small.txt";
+	writeBytes(small, "a\r\nb");
+	size_t size = 0;
+	char* text = base::readWholeFile(small.c_str(), &size);
+	ASSERT_NE(text, nullptr);
+	EXPECT_EQ(std::string(text, size + 1), std::string("a\r\nb", 5)) << "bytes as they are, then a NUL";
+	free(text);
 }

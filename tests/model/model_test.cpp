@@ -248,3 +248,34 @@ TEST(Model, CpuSkinningNeedsSkinData) {
 		EXPECT_EQ(model->getMeshCount(), 1);
 	}
 }
+
+TEST(Model, CpuSkinningWithEveryWeightCount) {
+	// Skin vertices take 6 bytes per weight: with one or three weights every other vertex's
+	// weights sit on a 2-byte boundary
+	for(int W = 1; W <= 4; ++W) {
+		SCOPED_TRACE(W);
+		std::string weights, indices;
+		for(int v = 0; v < 3; ++v) {
+			for(int k = 0; k < W; ++k) {
+				weights += k == 0 ? "1 " : "0 ";
+				indices += k == 0 ? "1 " : "0 ";
+			}
+		}
+		const std::string text = "<model version='2'><mesh size='3'><vertices>1 0 0 2 0 0 3 0 0</vertices>"
+		                         "<skin size='2' weightspervertex='" +
+		                         std::to_string(W) + "'><group name='a'/><group name='b'/><weights>" + weights +
+		                         "</weights><indices>" + indices +
+		                         "</indices></skin></mesh><skeleton><bone name='a'><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 "
+		                         "0 0 1</matrix></bone><bone name='b'><matrix>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 "
+		                         "1</matrix></bone></skeleton></model>";
+		std::unique_ptr<Model> model(readModelString(text.c_str()));
+		ASSERT_TRUE(model);
+		int user = 1;
+		model->setUserData(&user);
+		model->getSkeleton()->getBone("b")->setOrientation(Quaternion(vec3(0, 0, 1), (float)M_PI / 2));
+		model->getSkeleton()->update();
+		model->applySkinning();
+		ASSERT_EQ(model->getMeshCount(), 2);
+		for(int v = 0; v < 3; ++v) expectNear(*model->getMesh(1)->getPosition(v), vec3(0, (float)(v + 1), 0));
+	}
+}

@@ -1,4 +1,7 @@
+#include "base/src/file.h"
 #include "src/scene/resourcemanager.h"
+#include "src/scene/resources.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +9,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -274,6 +278,32 @@ TEST(ResourceManager, FindFileTriesEachDirectoryAndOnlyRegularFiles) {
 	char small[8];
 	EXPECT_TRUE(m.findFile("only", small, sizeof(small)));
 	EXPECT_EQ(std::string(small), (first + "/only").substr(0, 7));
+}
+
+TEST(ResourceManager, WholeTextsAreReadUpToTheCap) {
+	const std::string dir = testing_paths::scratch("resourcemanager_text");
+	FILE* f = fopen((dir + "/shader.glsl").c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	fputs("void main() {}\n", f);
+	fclose(f);
+	// Sparse: a huge source that takes no disk space, and must take no memory either
+	const std::string huge = dir + "/huge.glsl";
+	f = fopen(huge.c_str(), "w");
+	fclose(f);
+	ASSERT_EQ(truncate(huge.c_str(), base::MAX_READ_SIZE + 1), 0);
+
+	Manager m(nullptr);
+	m.addPath(dir.c_str());
+	const ResourceText text("shader.glsl", m);
+	EXPECT_TRUE(text);
+	EXPECT_EQ(text.str(), "void main() {}\n");
+
+	testing_log::LogCapture log;
+	const ResourceText refused("huge.glsl", m);
+	EXPECT_FALSE(refused);
+	EXPECT_TRUE(refused.str().empty());
+	EXPECT_EQ(log.text(), "Error: File " + huge + " is too large to read (" + std::to_string(base::MAX_READ_SIZE + 1) +
+	                          " bytes, at most " + std::to_string(base::MAX_READ_SIZE) + ")\n");
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+// A named pipe with a watcher blocked at its writing end. Anything that opens the pipe for
+// reading wakes the watcher, so a reader that opens it neither hangs for ever nor goes
+// unnoticed; a reader that leaves it alone lets the watcher wait until the pipe is dropped.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testing_fifo {
+
+class WatchedFifo {
+public:
+	explicit WatchedFifo(const std::string& path) : m_path(path) {
+		m_made = mkfifo(m_path.c_str(), 0600) == 0;
+		if(!m_made) return;
+		m_watcher = std::thread([this] {
+			const int fd = open(m_path.c_str(), O_WRONLY);
+			if(!m_released) m_opened = true;
+			if(fd >= 0) close(fd);
+		});
+	}
+	~WatchedFifo() {
+		if(!m_made) return;
+		// Our own reading end releases the watcher when nothing else did
+		m_released = true;
+		const int fd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+		m_watcher.join();
+		if(fd >= 0) close(fd);
+		unlink(m_path.c_str());
+	}
+	WatchedFifo(const WatchedFifo&) = delete;
+	WatchedFifo& operator=(const WatchedFifo&) = delete;
+
+	bool made() const { return m_made; }
+	const char* path() const { return m_path.c_str(); }
+	// True once something other than this object opened the pipe for reading
+	bool opened() const { return m_opened; }
+
+private:
+	std::string m_path;
+	bool m_made = false;
+	std::atomic<bool> m_released{false};
+	std::atomic<bool> m_opened{false};
+	std::thread m_watcher;
+};
+
+} // namespace testing_fifo
