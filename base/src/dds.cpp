@@ -289,8 +289,9 @@ DDSImage DDSImage::read(FILE* file) {
 		return image;
 	}
 
-	// Memory must follow the file, not the header: a file that holds only a small part of
-	// what its header promises is refused, while one a little short is zero-filled below
+	// Memory must follow the file, not the header: a file that holds less than half of what
+	// its header promises is refused (a header alone can promise a gigabyte), while one that
+	// is only short is zero-filled below
 	const int64_t available = remainingBytes(file);
 	if(available < 0) {
 		printf("DDS: the level data cannot be measured\n");
