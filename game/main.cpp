@@ -3,6 +3,7 @@
 #include "base/src/game.h"
 #include "base/src/gamestate.h"
 #include "base/src/log.h"
+#include "game/demo.h"
 
 #include <string>
 
@@ -17,22 +18,15 @@ void printHook(const char* text) {
 	logPrint(format.c_str(), 0);
 }
 
-namespace {
-// Stands in until the colony game state exists: keeps the window open and cleared.
-class EmptyState : public base::GameState {
-public:
-	void begin() override { logPrint("Warning: the colony game is not built yet; showing an empty window\n"); }
-	void update() override {}
-	void draw() override {}
-};
-} // namespace
-
 int main() {
 	base::Game* game = base::Game::create(1280, 1024, 32, false, 60, 0);
 	game->setTitle("Burrowdeep");
 	audio::initialise();
-	game->setState(new EmptyState());
+	game->setState(new Demo());
 	game->run();
+	// Closing the window ends the loop without the state ending itself: its destructor still
+	// has to stop a world generation that may be running
+	delete Demo::getRunning();
 	audio::shutdown();
 	delete game;
 	return 0;

@@ -2,9 +2,24 @@
 // world controller's save and load on top of them.
 #include "game/savefile.h"
 
+#include "base/src/file.h"
+#include "base/src/log.h"
+#include "game/character.h"
+#include "game/digoverlay.h"
+#include "game/gameglobals.h"
+#include "game/item.h"
+#include "game/shop.h"
+#include "game/tilemap.h"
+#include "game/visibilitymap.h"
+#include "game/world.h"
+#include "script/names.h"
+#include "script/variable.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <map>
 
 namespace savefile {
 
@@ -128,11 +143,13 @@ namespace {
 				const size_t i = x + (size_t)y * w;
 				const uint8_t kind = g.kinds[i];
 				if(kind < 1 || kind > 3) return "a tile kind is not 1 to 3";
-				if((x == 0 || y == 0 || x == w - 1 || y == h - 1) && kind != 2) return "the border is not solid";
+				const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+				if(border && kind != 2) return "the border is not solid";
 				if(kind == 3 && !isCorner(g.kinds.data(), w, h, x, y)) return "a slope is not at a corner";
 				if(g.types[i] >= tileTypes) return "a tile type has no definition";
 				const uint8_t order = g.orders[i];
 				if((order & 0xe8) != 0 || (order & 7) > 4) return "an order byte is not valid";
+				if(border && order != 0) return "an order lies on the border";
 			}
 		return nullptr;
 	}
@@ -268,3 +285,241 @@ Status decode(const uint8_t* data, size_t size, int tileTypes, SavedGame& g, std
 }
 
 } // namespace savefile
+
+// ---------------------------------------------------------------------------------------------
+// The world controller's save and load
+
+namespace {
+
+// The name id behind an object's definition; false when it has none
+bool typeId(const Object* object, unsigned& id) {
+	if(!object) return false;
+	const script::Variable& value = object->getData().getPath("data.id");
+	if(!value.isValid()) return false;
+	id = value.getUInt();
+	return true;
+}
+
+vec3 clampToGrid(const vec3& p, int width, int height) {
+	const float x = std::isfinite(p.x) ? p.x : 0, y = std::isfinite(p.y) ? p.y : 0;
+	const float z = std::isfinite(p.z) ? p.z : 0;
+	return vec3(std::min(std::max(x, 0.0f), std::nextafter((float)width, 0.0f)),
+	            std::min(std::max(y, 0.0f), std::nextafter((float)height, 0.0f)), z);
+}
+
+bool readWhole(const char* path, size_t limit, std::vector<uint8_t>& bytes, bool& tooLong) {
+	tooLong = false;
+	FILE* file = fopen(path, "rb");
+	if(!file) return false;
+	uint8_t buffer[65536];
+	size_t n;
+	while((n = fread(buffer, 1, sizeof buffer, file)) > 0) {
+		bytes.insert(bytes.end(), buffer, buffer + n);
+		if(bytes.size() > limit) {
+			tooLong = true;
+			break;
+		}
+	}
+	const bool failed = ferror(file) != 0;
+	fclose(file);
+	return !failed;
+}
+
+} // namespace
+
+bool World::save(const char* path, const vec3& camera) {
+	SavedGame g;
+	const int w = m_grid->getWidth(), h = m_grid->getHeight();
+	const size_t tiles = (size_t)w * (size_t)h;
+	if(m_grid->isWriting()) {
+		logPrint("Error: Cannot save %s while the world is being generated\n", path);
+		return false;
+	}
+	g.camera = camera;
+	g.chest = m_shop ? clampToGrid(m_shop->getPosition(), w, h) : vec3(0, 0, 0);
+	g.gold = m_shop ? std::max(0, m_shop->getGold()) : 0;
+	g.width = w;
+	g.height = h;
+	g.kinds.assign(m_grid->getKindData(), m_grid->getKindData() + tiles);
+	g.types.assign(m_grid->getTypeData(), m_grid->getTypeData() + tiles);
+	if(m_visibility && m_visibility->getSize() == tiles)
+		g.visibility.assign(m_visibility->getData(), m_visibility->getData() + tiles);
+	else
+		g.visibility.assign(tiles, 0);
+	if(m_overlay && m_overlay->getSize() == tiles)
+		g.orders.assign(m_overlay->getData(), m_overlay->getData() + tiles);
+	else
+		g.orders.assign(tiles, 0);
+
+	// Item types are numbered in order of first use: gold items, equipment, then each
+	// worker's tool and bag. Types past what the table holds are left out.
+	std::map<unsigned, uint8_t> index;
+	auto number = [&](const Object* object) -> uint8_t {
+		unsigned id;
+		if(!typeId(object, id)) return 0;
+		auto found = index.find(id);
+		if(found != index.end()) return found->second;
+		const char* name = script::idToName(id);
+		if(!name || !name[0] || g.typeNames.size() >= savefile::MAX_TYPES) return 0;
+		g.typeNames.push_back(std::string(name).substr(0, savefile::MAX_NAME));
+		return index[id] = (uint8_t)g.typeNames.size();
+	};
+	std::vector<const Item*> lying;
+	for(const Item* item : m_equipmentItems) lying.push_back(item);
+	for(const Item* item : m_goldItems) lying.push_back(item);
+	for(const Item* item : m_goldItems) number(item);
+	for(const Item* item : m_equipmentItems) number(item);
+	for(const Character* c : m_characters) {
+		number(c->getTool());
+		number(c->getBag());
+	}
+
+	int skipped = 0;
+	for(const Character* c : m_characters) {
+		if(g.workers.size() >= savefile::MAX_WORKERS) {
+			++skipped;
+			continue;
+		}
+		SavedWorker worker;
+		worker.name = std::string(c->getName()).substr(0, savefile::MAX_NAME);
+		worker.position = clampToGrid(c->getPosition(), w, h);
+		worker.jobFlags = (uint16_t)c->getJobFlags();
+		worker.tool = c->getTool() ? number(c->getTool()) : 0;
+		worker.bag = c->getBag() ? number(c->getBag()) : 0;
+		worker.gold = (uint8_t)std::min(std::max(c->getCarriedGold(), 0), savefile::MAX_CARRIED_GOLD);
+		g.workers.push_back(worker);
+	}
+	for(const Item* item : lying) {
+		const uint8_t type = number(item);
+		const vec3& p = item->getPosition();
+		if(!type || g.items.size() >= savefile::MAX_ITEMS || clampToGrid(p, w, h) != p) {
+			++skipped;
+			continue;
+		}
+		SavedItem saved;
+		saved.type = type;
+		saved.position = p;
+		saved.orientation = item->getOrientation();
+		g.items.push_back(saved);
+	}
+	if(skipped) logPrint("Warning: %d workers and items did not fit %s\n", skipped, path);
+
+	const std::vector<uint8_t> bytes = savefile::encode(g);
+	// A file the reader would refuse must never replace one it accepts
+	SavedGame check;
+	std::string problem;
+	if(savefile::decode(bytes.data(), bytes.size(), std::max(1, m_grid->getTilesetCount()), check, problem) !=
+	   savefile::VALID) {
+		logPrint("Error: The game was not saved to %s: %s\n", path, problem.c_str());
+		return false;
+	}
+	if(!base::replaceFile(path, bytes.data(), bytes.size(), &problem)) {
+		logPrint("Error: Could not save %s: %s\n", path, problem.c_str());
+		return false;
+	}
+	logPrint("Saved %s\n", path);
+	return true;
+}
+
+bool World::load(const char* path, vec3& camera) {
+	const int w = m_grid->getWidth(), h = m_grid->getHeight();
+	std::vector<uint8_t> bytes;
+	bool tooLong = false;
+	if(!readWhole(path, savefile::maxSize(w, h), bytes, tooLong)) return false;
+	if(tooLong) {
+		logPrint("Error: Save file %s is damaged (longer than any save)\n", path);
+		return false;
+	}
+	SavedGame g;
+	std::string problem;
+	const savefile::Status status =
+	    savefile::decode(bytes.data(), bytes.size(), std::max(1, m_grid->getTilesetCount()), g, problem);
+	if(status == savefile::NOT_A_SAVE) {
+		logPrint("Error: Invalid save file %s\n", path);
+		return false;
+	}
+	if(status == savefile::TRUNCATED) {
+		logPrint("Error: Save file %s is damaged (%s)\n", path, problem.c_str());
+		return false;
+	}
+	camera = g.camera;
+	if(g.width != w || g.height != h) {
+		logPrint("Error: Saved game %s has a different map size\n", path);
+		return false;
+	}
+	if(status != savefile::VALID) {
+		logPrint("Error: Save file %s is damaged (%s)\n", path, problem.c_str());
+		return false;
+	}
+	if(m_grid->isWriting()) {
+		logPrint("Error: Cannot load %s while the world is being generated\n", path);
+		return false;
+	}
+
+	// Everything is checked: from here on the file's world replaces the running one
+	clear();
+	const size_t tiles = (size_t)w * (size_t)h;
+	if(m_shop) {
+		m_shop->setPosition(g.chest);
+		m_shop->setGold(g.gold);
+	}
+	m_grid->load(tiles, g.kinds.data(), g.types.data());
+	if(m_visibility) m_visibility->load(tiles, g.visibility.data());
+	if(m_overlay) m_overlay->load(tiles, g.orders.data());
+	for(size_t i = 0; i < tiles; ++i) {
+		if((g.orders[i] & DigOverlay::ORDER_KIND_MASK) == DigOverlay::ORDER_EXPLORE)
+			m_markers.push_back(Point((int)(i % w), (int)(i / w)));
+	}
+
+	// Entry 0 stands for none. A name without a definition makes no item, and asking for it
+	// must not leave an empty definition of that name behind.
+	std::vector<unsigned> ids(1, 0);
+	for(const std::string& name : g.typeNames) ids.push_back(script::nameToId(name.c_str()));
+	const script::Variable& definitions = GameGlobals::variables.getChild("items");
+	auto make = [&](uint8_t type) -> Item* {
+		if(!type || !definitions.getChild(ids[type]).isValid()) return nullptr;
+		return spawnItem(ids[type]);
+	};
+	scene::SceneNode* parent = m_grid->getParent();
+	for(const SavedWorker& saved : g.workers) {
+		Character* c = new Character();
+		c->setPosition(saved.position);
+		c->setTileGrid(m_grid);
+		c->setWorld(this);
+		c->setName(saved.name.c_str());
+		c->setJobFlags(saved.jobFlags);
+		c->setCarriedGold(saved.gold);
+		const int slots[2] = {Item::TOOL, Item::BAG};
+		const uint8_t types[2] = {saved.tool, saved.bag};
+		for(int s = 0; s < 2; ++s) {
+			Item* item = make(types[s]);
+			if(item && item->getType() != slots[s]) {
+				logPrint("Warning: %s of %s is no %s\n", g.typeNames[types[s] - 1].c_str(), saved.name.c_str(),
+				         s ? "bag" : "tool");
+				delete item;
+				item = nullptr;
+			}
+			c->equip(item);
+		}
+		activate(c);
+		if(parent) parent->addChild(c);
+	}
+	for(const SavedItem& saved : g.items) {
+		Item* item = make(saved.type);
+		if(!item) {
+			logPrint("Error: Invalid item %s at (%d,%d)\n", g.typeNames[saved.type - 1].c_str(), (int)saved.position.x,
+			         (int)saved.position.y);
+			continue;
+		}
+		Quaternion q = saved.orientation;
+		const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
+		q = Quaternion(q.w / length, q.x / length, q.y / length, q.z / length);
+		item->setPosition(saved.position);
+		item->setOrientation(q);
+		item->setTileGrid(m_grid);
+		if(parent) parent->addChild(item);
+		addItem(item);
+	}
+	refreshArea(Rect(0, 0, w, h));
+	return true;
+}

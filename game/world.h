@@ -107,8 +107,11 @@ public:
 	void spawnFromList(const Point& tile, const script::Variable& list);
 	Character* spawnCharacter(const Point& tile);
 
-	// Save files (savefile.cpp)
-	void save(const char* path, const vec3& camera);
+	// Save files (savefile.cpp). save replaces the file only once the new one is written in
+	// full, and false (logged) leaves the old file; load reads and checks the whole file before
+	// anything changes, and false (logged unless the file cannot be opened) changes nothing
+	// but the camera, which holds the file's camera once that was read.
+	bool save(const char* path, const vec3& camera);
 	bool load(const char* path, vec3& camera);
 
 private:

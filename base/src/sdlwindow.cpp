@@ -2,11 +2,47 @@
 #include "base/src/input.h"
 #include "base/src/opengl.h"
 
+#include "base/src/log.h"
+
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace base {
+
+namespace {
+	void (*displayLostHandler)() = nullptr;
+
+	// Xlib calls this when the connection is gone; returning would make it call exit, whose
+	// handlers would talk to the lost display again
+	int onDisplayLost(void*) {
+		static bool lost = false;
+		if(!lost) {
+			lost = true;
+			logPrint("Error: Lost the connection to the display\n");
+			if(displayLostHandler) displayLostHandler();
+		}
+		fflush(stdout);
+		fflush(stderr);
+		_exit(1);
+	}
+
+	// SDL loads Xlib itself; its I/O error handler is set through the library already loaded
+	void watchDisplayConnection() {
+		const char* driver = SDL_GetCurrentVideoDriver();
+		if(!driver || strcmp(driver, "x11") != 0) return;
+		void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+		if(!xlib) return;
+		typedef int (*IOErrorHandler)(void*);
+		typedef IOErrorHandler (*SetIOErrorHandler)(IOErrorHandler);
+		if(SetIOErrorHandler set = (SetIOErrorHandler)dlsym(xlib, "XSetIOErrorHandler")) set(onDisplayLost);
+		dlclose(xlib);
+	}
+} // namespace
+
+void Window::setDisplayLostHandler(void (*handler)()) { displayLostHandler = handler; }
 
 static bool initVideo() {
 	if(SDL_WasInit(SDL_INIT_VIDEO)) return true;
@@ -145,6 +181,7 @@ bool SDLWindow::create() {
 		printf("SDL: %s\n", SDL_GetError());
 		return false;
 	}
+	watchDisplayConnection();
 	int mx = 0, my = 0;
 	SDL_GetMouseState(&mx, &my);
 	m_mouse = Point(mx, my);

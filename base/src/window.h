@@ -67,6 +67,12 @@ public:
 	static Point getDesktopSize();
 	static const std::vector<Point>& getDisplayModes();
 
+	// When the connection to the display is lost (the X server ends, as at the end of a
+	// desktop login) no display call can succeed any more, and ending through the normal exit
+	// path would make them. The program then logs the loss, runs this handler (which must not
+	// touch the window, GL or input) and ends at once with status 1.
+	static void setDisplayLostHandler(void (*handler)());
+
 protected:
 	int m_samples;
 	Point m_position;

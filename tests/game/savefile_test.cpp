@@ -199,6 +199,8 @@ TEST(SaveFile, EachRuleRefusesItsDamage) {
 	    {"an order byte is not valid", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.orders + 50] = 5; }},
 	    {"an order byte is not valid", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.orders + 50] = 8; }},
 	    {"an order byte is not valid", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.orders + 50] = 0x41; }},
+	    {"an order lies on the border", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.orders + 7] = 1; }},
+	    {"an order lies on the border", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.orders + 31 + 9 * W] = 20; }},
 	    {"an item type name is not valid", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.firstNameLength + 2] = 0; }},
 	    {"a worker's name is not valid", [](std::vector<uint8_t>& b, const Offsets& o) { b[o.workerName + 3] = 0; }},
 	    {"a worker is not on the map", [](std::vector<uint8_t>& b, const Offsets& o) { putFloat(b, o.workerX, -0.5f); }},

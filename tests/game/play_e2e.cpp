@@ -1,0 +1,363 @@
+// The whole game played without a person: the real game state under a display (Xvfb), with
+// OpenAL's null driver, driven through the engine's input state step by step. The menu shows,
+// a world generates, dig orders are dragged with the dig tool, gold reaches the chest, a worker
+// is bought, a quick save and load restore the world, the menu's exit writes "exit.sav" and a
+// new start resumes from it.
+#include "audio/audio.h"
+#include "base/src/camera.h"
+#include "base/src/game.h"
+#include "base/src/input.h"
+#include "game/character.h"
+#include "game/demo.h"
+#include "game/digoverlay.h"
+#include "game/item.h"
+#include "game/shop.h"
+#include "game/tilemap.h"
+#include "game/visibilitymap.h"
+#include "game/world.h"
+#include "script/names.h"
+#include "src/gui/button.h"
+#include "src/gui/root.h"
+#include "src/gui/table.h"
+#include "tests/support/testpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Mesa and the X client libraries keep allocations past exit
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// Keyboard scan indices the engine's key table knows
+enum Scan {
+	SCAN_ESCAPE = 0x01,
+	SCAN_1 = 0x02,
+	SCAN_EQUALS = 0x0D,
+	SCAN_LSHIFT = 0x2A,
+	SCAN_LALT = 0x38,
+	SCAN_SPACE = 0x39,
+	SCAN_F3 = 0x3D,
+	SCAN_F5 = 0x3F,
+	SCAN_F7 = 0x41,
+	SCAN_F9 = 0x43,
+	SCAN_F10 = 0x44,
+};
+
+// Plays the game state one fixed step at a time, feeding the input state between the start
+// of a step (which clears the per-step input) and the game's update
+class Player {
+public:
+	explicit Player(Demo* demo) : m_demo(demo) {}
+
+	void step(int count = 1) {
+		for(int i = 0; i < count; ++i) {
+			base::Input* input = base::Game::getInput();
+			input->update();
+			for(const Event& e : m_pending) {
+				if(e.key)
+					input->keyEvent(e.key, e.down);
+				else if(e.button)
+					input->mouseEvent(e.button, e.down);
+				else
+					input->addWheel(e.wheel);
+			}
+			m_pending.clear();
+			m_demo->update();
+		}
+	}
+	// Press and release over two steps
+	void key(int scan) {
+		m_pending.push_back(Event{scan, 0, true, 0});
+		step();
+		m_pending.push_back(Event{scan, 0, false, 0});
+		step();
+	}
+	void hold(int scan, bool down) { m_pending.push_back(Event{scan, 0, down, 0}); }
+	void button(int button, bool down) { m_pending.push_back(Event{0, button, down, 0}); }
+	void wheel(float notches) { m_pending.push_back(Event{0, 0, false, notches}); }
+	// Window pixels, y from the top as the GUI counts them
+	void pointAt(const Point& p) { base::Game::setMousePosition(p.x, base::Game::getHeight() - p.y); }
+	void pointAtTile(const Point& tile) {
+		const vec3 window = m_demo->getCamera()->project(vec3(tile.x + 0.5f, tile.y + 0.5f, 0), base::Game::getSize());
+		base::Game::setMousePosition((int)window.x, (int)window.y);
+	}
+	void click(const Point& p) {
+		pointAt(p);
+		step();
+		button(1, true);
+		step();
+		button(1, false);
+		step();
+	}
+	void clickWidget(const char* name) {
+		gui::Widget* w = m_demo->getGui()->getWidget<gui::Widget>(name);
+		ASSERT_NE(w, nullptr) << name;
+		ASSERT_TRUE(w->isVisible()) << name;
+		const Rect& r = w->getRect();
+		click(Point(r.x + r.w / 2, r.y + r.h / 2));
+	}
+	void drag(const Point& from, const Point& to) {
+		pointAtTile(from);
+		step();
+		button(1, true);
+		step();
+		pointAtTile(to);
+		step(3);
+		button(1, false);
+		step();
+	}
+	template <class Condition> bool stepUntil(Condition done, int limit) {
+		for(int i = 0; i < limit; ++i) {
+			if(done()) return true;
+			step();
+		}
+		return done();
+	}
+
+private:
+	struct Event {
+		int key;
+		int button;
+		bool down;
+		float wheel;
+	};
+	Demo* m_demo;
+	std::vector<Event> m_pending;
+};
+
+// Everything a save holds, as the running world has it
+struct Snapshot {
+	std::vector<uint8_t> kinds, types, visibility, orders;
+	int gold = 0;
+	struct Worker {
+		std::string name;
+		vec3 position;
+		unsigned flags;
+		std::string tool, bag;
+		int carried;
+	};
+	std::vector<Worker> workers;
+	std::vector<std::pair<std::string, vec3>> items;
+	vec3 camera;
+};
+
+std::string itemName(const Item* item) {
+	return item ? script::idToName(item->getData().getPath("data.id").getUInt()) : "";
+}
+
+Snapshot snapshot(Demo* demo) {
+	Snapshot s;
+	TileGrid* grid = demo->getTileGrid();
+	const size_t n = (size_t)grid->getWidth() * grid->getHeight();
+	s.kinds.assign(grid->getKindData(), grid->getKindData() + n);
+	s.types.assign(grid->getTypeData(), grid->getTypeData() + n);
+	s.visibility.assign(demo->getVisibility()->getData(), demo->getVisibility()->getData() + n);
+	s.orders.assign(demo->getDigOverlay()->getData(), demo->getDigOverlay()->getData() + n);
+	s.gold = demo->getShop()->getGold();
+	for(Character* c : demo->getWorld()->getCharacters()) {
+		s.workers.push_back(Snapshot::Worker{c->getName(), c->getPosition(), c->getJobFlags(), itemName(c->getTool()),
+		                                     itemName(c->getBag()), c->getCarriedGold()});
+	}
+	for(Item* item : demo->getWorld()->getGoldItems()) s.items.emplace_back(itemName(item), item->getPosition());
+	for(Item* item : demo->getWorld()->getEquipmentItems()) s.items.emplace_back(itemName(item), item->getPosition());
+	s.camera = demo->getCamera()->getPosition();
+	return s;
+}
+
+void expectSame(const Snapshot& a, const Snapshot& b) {
+	EXPECT_EQ(a.kinds, b.kinds);
+	EXPECT_EQ(a.types, b.types);
+	EXPECT_EQ(a.visibility, b.visibility);
+	EXPECT_EQ(a.orders, b.orders);
+	EXPECT_EQ(a.gold, b.gold);
+	ASSERT_EQ(a.workers.size(), b.workers.size());
+	for(size_t i = 0; i < a.workers.size(); ++i) {
+		EXPECT_EQ(a.workers[i].name, b.workers[i].name);
+		EXPECT_EQ(a.workers[i].position, b.workers[i].position);
+		EXPECT_EQ(a.workers[i].flags, b.workers[i].flags);
+		EXPECT_EQ(a.workers[i].tool, b.workers[i].tool);
+		EXPECT_EQ(a.workers[i].bag, b.workers[i].bag);
+		EXPECT_EQ(a.workers[i].carried, b.workers[i].carried);
+	}
+	ASSERT_EQ(a.items.size(), b.items.size());
+	for(size_t i = 0; i < a.items.size(); ++i) {
+		EXPECT_EQ(a.items[i].first, b.items[i].first);
+		EXPECT_EQ(a.items[i].second, b.items[i].second);
+	}
+	EXPECT_NEAR(a.camera.x, b.camera.x, 0.05f);
+	EXPECT_NEAR(a.camera.y, b.camera.y, 0.05f);
+	EXPECT_NEAR(a.camera.z, b.camera.z, 0.05f);
+}
+
+// The nearest gold ore to the start tile that lies within the view
+bool findOre(TileGrid* grid, const Point& start, Point& ore) {
+	int best = 1 << 30;
+	for(int y = start.y - 14; y <= start.y + 4; ++y)
+		for(int x = start.x - 14; x <= start.x + 14; ++x) {
+			if(!grid->inBounds(x, y) || x < 2 || y < 2 || !grid->isBlocked(x, y) || grid->getType(x, y) != 2) continue;
+			const int d = std::abs(x - start.x) + std::abs(y - start.y);
+			if(d < best) {
+				best = d;
+				ore = Point(x, y);
+			}
+		}
+	return best < (1 << 30);
+}
+
+class Play : public testing::Test {
+protected:
+	void SetUp() override {
+		if(!getenv("DISPLAY")) GTEST_SKIP() << "no display";
+		m_source = std::filesystem::current_path();
+		m_folder = testing_paths::scratch("game");
+		std::filesystem::create_directory_symlink(m_source / "data", std::filesystem::path(m_folder) / "data");
+		ASSERT_EQ(chdir(m_folder.c_str()), 0);
+		m_game = base::Game::create(1280, 1024, 32, false, 60, 0);
+		audio::initialise();
+	}
+	void TearDown() override {
+		if(!m_game) return;
+		audio::shutdown();
+		delete m_game;
+		chdir(m_source.c_str());
+	}
+	bool exists(const char* name) const { return std::filesystem::exists(std::filesystem::path(m_folder) / name); }
+
+	std::filesystem::path m_source;
+	std::string m_folder;
+	base::Game* m_game = nullptr;
+};
+
+TEST_F(Play, FromTheMenuToASavedGameAndBack) {
+	Demo* demo = new Demo();
+	m_game->setState(demo);
+	Player play(demo);
+	gui::Root* gui = demo->getGui();
+	gui::Button* resume = gui->getWidget<gui::Button>("continue");
+
+	// The menu shows while a world generates behind it
+	play.step();
+	ASSERT_TRUE(demo->isMenuShown());
+	EXPECT_FALSE(resume->isEnabled());
+	EXPECT_TRUE(gui->getWidget<gui::Widget>("generating")->isVisible());
+	// The generation threads need time of their own: each step waits a little
+	ASSERT_TRUE(play.stepUntil(
+	    [&] {
+		    usleep(5000);
+		    return !demo->isGenerating();
+	    },
+	    20000))
+	    << "the world never finished";
+	EXPECT_FALSE(gui->getWidget<gui::Widget>("generating")->isVisible());
+	ASSERT_EQ(demo->getWorld()->getCharacters().size(), 1u);
+	Character* first = demo->getWorld()->getCharacters()[0];
+	EXPECT_EQ(itemName(first->getTool()), "axe0");
+	EXPECT_EQ(itemName(first->getBag()), "bag0");
+	demo->draw();
+
+	// New game shows the world generated behind the menu
+	play.clickWidget("newgame");
+	EXPECT_FALSE(demo->isMenuShown());
+	EXPECT_TRUE(resume->isEnabled());
+	play.step(30); // the bars slide in
+
+	// Dig from the start tile to the nearest gold ore with the dig tool
+	const Point start = first->getTile();
+	Point ore;
+	ASSERT_TRUE(findOre(demo->getTileGrid(), start, ore));
+	play.pointAt(Point(640, 512));
+	play.wheel(-4); // zoom out so both ends of the drag are in view
+	play.step(120);
+	play.clickWidget("digtool");
+	EXPECT_EQ(demo->getTool(), DigOverlay::ORDER_DIG);
+	play.drag(start + Point(ore.x < start.x ? -1 : 1, 0), ore);
+	EXPECT_EQ(demo->getDigOverlay()->getOrder(ore), DigOverlay::ORDER_DIG);
+
+	// At the fastest speed the worker digs towards the ore
+	play.key(SCAN_EQUALS);
+	play.key(SCAN_EQUALS);
+	EXPECT_EQ(demo->getSpeed(), 3.0f);
+	const Point next = start + Point(ore.x < start.x ? -1 : 1, 0);
+	ASSERT_TRUE(play.stepUntil([&] { return !demo->getTileGrid()->isBlocked(next); }, 60 * 60 * 5))
+	    << "the worker did not dig";
+
+	// A piece of gold dropped on the start area's floor (Alt+F10 at the pointer) is hauled to
+	// the chest
+	play.pointAtTile(start);
+	play.hold(SCAN_LALT, true);
+	play.key(SCAN_F10);
+	play.hold(SCAN_LALT, false);
+	ASSERT_TRUE(play.stepUntil([&] { return demo->getShop()->getGold() > 0; }, 60 * 60 * 10))
+	    << "no gold was delivered";
+
+	// Buy a worker: the chest's gold tops up through the debug key when the haul was small
+	while(demo->getShop()->getGold() < 10) {
+		play.hold(SCAN_LALT, true);
+		play.key(SCAN_F9);
+		play.hold(SCAN_LALT, false);
+		play.step();
+	}
+	const int gold = demo->getShop()->getGold();
+	play.key(SCAN_F3);
+	ASSERT_TRUE(demo->getShop()->isVisible());
+	gui::Widget* entries = gui->getWidget<gui::Widget>("shopitems");
+	ASSERT_GT(entries->getChildCount(), 0);
+	const Rect hire = entries->getChild(0)->getRect();
+	play.click(Point(hire.x + hire.w / 2, hire.y + hire.h / 2));
+	EXPECT_EQ(demo->getShop()->getGold(), gold - 10);
+	play.step();
+	EXPECT_EQ(demo->getWorld()->getCharacters().size(), 2u);
+	EXPECT_EQ(gui->getWidget<gui::Table>("jobs")->getRowCount(), 2u);
+	play.key(SCAN_F3);
+	demo->draw();
+
+	// Quick save while paused, change the world, quick load
+	play.key(SCAN_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	play.key(SCAN_F5);
+	ASSERT_TRUE(exists("quick.sav"));
+	const Snapshot saved = snapshot(demo);
+	play.key(SCAN_SPACE);
+	play.step(600);
+	play.hold(SCAN_LALT, true);
+	play.key(SCAN_F9);
+	play.hold(SCAN_LALT, false);
+	play.key(SCAN_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	ASSERT_NE(demo->getShop()->getGold(), saved.gold);
+	play.key(SCAN_F7);
+	expectSame(snapshot(demo), saved);
+	EXPECT_EQ(gui->getWidget<gui::Table>("jobs")->getRowCount(), saved.workers.size());
+	demo->draw();
+
+	// Leave through the menu: "exit.sav" is written
+	play.key(SCAN_SPACE);
+	for(int i = 0; i < 6 && !demo->isMenuShown(); ++i) play.key(SCAN_ESCAPE);
+	ASSERT_TRUE(demo->isMenuShown());
+	const Snapshot leaving = snapshot(demo);
+	play.clickWidget("exit");
+	ASSERT_TRUE(exists("exit.sav"));
+	delete demo;
+
+	// A new start resumes from it behind the menu (the state manager still holds the ended
+	// state, as it would until the program ends)
+	demo = new Demo();
+	Player again(demo);
+	again.step();
+	EXPECT_TRUE(demo->isMenuShown());
+	EXPECT_TRUE(demo->getGui()->getWidget<gui::Button>("continue")->isEnabled());
+	EXPECT_FALSE(demo->isGenerating());
+	Snapshot resumed = snapshot(demo);
+	resumed.camera = leaving.camera; // the camera moved on while the menu came up
+	expectSame(resumed, leaving);
+	delete demo;
+}
+
+} // namespace
