@@ -511,9 +511,10 @@ bool World::load(const char* path, vec3& camera) {
 			         (int)saved.position.y);
 			continue;
 		}
+		// A rotation as written is kept bit for bit; only one that is no unit quaternion is scaled
 		Quaternion q = saved.orientation;
 		const float length = std::sqrt(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z);
-		q = Quaternion(q.w / length, q.x / length, q.y / length, q.z / length);
+		if(std::fabs(length - 1.0f) > 1e-3f) q = Quaternion(q.w / length, q.x / length, q.y / length, q.z / length);
 		item->setPosition(saved.position);
 		item->setOrientation(q);
 		item->setTileGrid(m_grid);

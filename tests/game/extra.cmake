@@ -5,3 +5,5 @@ target_link_libraries(tests_game_play PRIVATE burrow_game burrow_all burrow_test
 gtest_discover_tests(tests_game_play DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
   PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1")
+# The lost-display test runs the game program itself
+add_dependencies(tests_game_play burrowdeep)

@@ -25,8 +25,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +42,7 @@ namespace {
 enum Scan {
 	SCAN_ESCAPE = 0x01,
 	SCAN_1 = 0x02,
+	SCAN_5 = 0x06,
 	SCAN_EQUALS = 0x0D,
 	SCAN_LSHIFT = 0x2A,
 	SCAN_LALT = 0x38,
@@ -288,6 +292,12 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	ASSERT_TRUE(play.stepUntil([&] { return !demo->getTileGrid()->isBlocked(next); }, 60 * 60 * 5))
 	    << "the worker did not dig";
 
+	// The clear tool (key 5) takes the remaining orders back, so the worker is free to haul
+	play.key(SCAN_5);
+	EXPECT_EQ(demo->getTool(), 0);
+	play.drag(next, ore);
+	EXPECT_EQ(demo->getDigOverlay()->getOrder(ore), 0);
+
 	// A piece of gold dropped on the start area's floor (Alt+F10 at the pointer) is hauled to
 	// the chest
 	play.pointAtTile(start);
@@ -358,6 +368,91 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	resumed.camera = leaving.camera; // the camera moved on while the menu came up
 	expectSame(resumed, leaving);
 	delete demo;
+}
+
+} // namespace
+
+namespace {
+
+// Reads what the program printed until the text appears, the stream ends or the time is up
+bool readUntil(int fd, std::string& text, const char* wanted, int seconds) {
+	for(int waited = 0; waited < seconds * 10; ++waited) {
+		if(text.find(wanted) != std::string::npos) return true;
+		pollfd p = {fd, POLLIN, 0};
+		if(poll(&p, 1, 100) <= 0) continue;
+		char buffer[4096];
+		const ssize_t n = read(fd, buffer, sizeof buffer);
+		if(n <= 0) break;
+		text.append(buffer, (size_t)n);
+	}
+	return text.find(wanted) != std::string::npos;
+}
+
+// The X server ends under a running game (as when a desktop login ends): the game ends at
+// once instead of spinning in its exit handlers
+TEST(LostDisplay, TheGameEndsWhenItsXServerGoesAway) {
+	if(system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+	const std::string folder = testing_paths::scratch("lost");
+	std::filesystem::create_directory_symlink(std::filesystem::current_path() / "data",
+	                                          std::filesystem::path(folder) / "data");
+	int displayPipe[2];
+	ASSERT_EQ(pipe(displayPipe), 0);
+	const pid_t server = fork();
+	ASSERT_GE(server, 0);
+	if(server == 0) {
+		close(displayPipe[0]);
+		const std::string fd = std::to_string(displayPipe[1]);
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+		       (char*)nullptr);
+		_exit(127);
+	}
+	close(displayPipe[1]);
+	std::string display;
+	ASSERT_TRUE(readUntil(displayPipe[0], display, "\n", 30)) << "Xvfb did not start";
+	close(displayPipe[0]);
+	display = ":" + display.substr(0, display.find('\n'));
+
+	int output[2];
+	ASSERT_EQ(pipe(output), 0);
+	const pid_t game = fork();
+	ASSERT_GE(game, 0);
+	if(game == 0) {
+		close(output[0]);
+		dup2(output[1], 1);
+		if(chdir(folder.c_str()) != 0) _exit(127);
+		setenv("DISPLAY", display.c_str(), 1);
+		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+		setenv("ALSOFT_DRIVERS", "null", 1);
+		setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+		execl(BURROW_BINARY_DIR "/burrowdeep", "burrowdeep", (char*)nullptr);
+		_exit(127);
+	}
+	close(output[1]);
+	std::string log;
+	// The console passes the log on from the first step on: the game is running
+	const bool running = readUntil(output[0], log, "Loading gui", 120);
+	kill(server, SIGKILL);
+	waitpid(server, nullptr, 0);
+	ASSERT_TRUE(running) << log;
+
+	int status = 0;
+	pid_t ended = 0;
+	for(int i = 0; i < 300 && ended == 0; ++i) {
+		ended = waitpid(game, &status, WNOHANG);
+		if(ended == 0) usleep(100000);
+	}
+	if(ended == 0) {
+		kill(game, SIGKILL);
+		waitpid(game, nullptr, 0);
+		FAIL() << "the game kept running without its display";
+	}
+	readUntil(output[0], log, "\n\n\n", 1); // the rest, up to the end of the stream
+	close(output[0]);
+	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+	EXPECT_NE(log.find("Error: Lost the connection to the display"), std::string::npos) << log;
+	// No game was started yet (the menu was up): nothing to save
+	EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder) / "exit.sav"));
 }
 
 } // namespace

@@ -1,0 +1,312 @@
+// Saving and loading a running world: everything a save holds comes back, and a file that is
+// missing, foreign, of another map size, cut or damaged is refused with the world untouched.
+#include "base/src/file.h"
+#include "game/savefile.h"
+#include "game/shop.h"
+#include "tests/game/world_fixture.h"
+#include "tests/support/testpaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using testing_log::LogCapture;
+using testing_world::TestWorld;
+
+namespace {
+
+// A cave with a floor at y 1, an explore marker, dig orders, two workers and lying items
+const std::vector<std::string> CAVE = {
+    "################", // y 6
+    "#..............#", // y 5
+    "#..............#", // y 4
+    "#..............#", // y 3
+    "#..............#", // y 2
+    "#..............#", // y 1
+    "################", // y 0
+};
+
+struct Game {
+	std::unique_ptr<TestWorld> world;
+	std::unique_ptr<Shop> shop;
+
+	Game() : world(new TestWorld(CAVE)) {
+		LogCapture quiet;
+		shop.reset(new Shop(nullptr, world->world.get(), script::Variable()));
+		world->world->setShop(shop.get());
+	}
+	~Game() {
+		world.reset(); // quiet by itself
+		LogCapture quiet;
+		shop.reset();
+	}
+	World& w() { return *world->world; }
+};
+
+std::string itemName(const Item* item) {
+	return item ? script::idToName(item->getData().getPath("data.id").getUInt()) : "-";
+}
+
+// Everything a save holds, as text
+std::string fingerprint(Game& g) {
+	std::ostringstream s;
+	const TileGrid& grid = *g.world->grid;
+	const size_t n = (size_t)grid.getWidth() * grid.getHeight();
+	s << std::string((const char*)grid.getKindData(), n) << std::string((const char*)grid.getTypeData(), n)
+	  << std::string((const char*)g.world->visibility->getData(), n)
+	  << std::string((const char*)g.world->overlay->getData(), n);
+	s << "|gold " << g.shop->getGold() << " chest " << g.shop->getPosition().x << "," << g.shop->getPosition().y;
+	for(const Character* c : g.w().getCharacters())
+		s << "|worker " << c->getName() << " " << c->getPosition().x << "," << c->getPosition().y << " flags "
+		  << c->getJobFlags() << " " << itemName(c->getTool()) << " " << itemName(c->getBag()) << " carries "
+		  << c->getCarriedGold();
+	for(const Item* i : g.w().getGoldItems())
+		s << "|" << itemName(i) << " " << i->getPosition().x << "," << i->getPosition().y;
+	for(const Item* i : g.w().getEquipmentItems())
+		s << "|" << itemName(i) << " " << i->getPosition().x << "," << i->getPosition().y;
+	for(const Point& m : g.w().getExploreMarkers()) s << "|marker " << m.x << "," << m.y;
+	return s.str();
+}
+
+void settle(Game& g) {
+	for(int i = 0; i < 600; ++i) g.world->step(1.0f / 30);
+}
+
+void fill(Game& g) {
+	LogCapture quiet;
+	World& w = g.w();
+	g.shop->setPosition(vec3(3.5f, 1, -2));
+	g.shop->setGold(17);
+	Character* a = w.spawnCharacter(Point(5, 1));
+	a->setName("Digger");
+	a->equip(w.spawnItem("axe0"));
+	a->setCarriedGold(2);
+	a->setJobFlags(1 | 8);
+	Character* b = w.spawnCharacter(Point(9, 1));
+	b->setName("Hauler");
+	b->equip(w.spawnItem("bag0"));
+	for(int x : {7, 11}) w.spawnItem("gold")->drop(g.world->grid.get(), Point(x, 1));
+	w.spawnItem("axe1")->drop(g.world->grid.get(), Point(12, 1));
+	g.world->visibility->reveal(Point(7, 3), 4);
+	w.toggleExploreMarker(Point(12, 4));
+	g.world->overlay->setOrders(Point(2, 6), Point(4, 6), DigOverlay::ORDER_DIG);
+	settle(g);
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+	std::vector<uint8_t> bytes;
+	if(FILE* f = fopen(path.c_str(), "rb")) {
+		int c;
+		while((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
+		fclose(f);
+	}
+	return bytes;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+	ASSERT_TRUE(base::replaceFile(path.c_str(), bytes.data(), bytes.size()));
+}
+
+class WorldSave : public testing::Test {
+protected:
+	void SetUp() override {
+		testing_world::defineItems();
+		folder = testing_paths::scratch("saves");
+	}
+	void TearDown() override { GameGlobals::reset(); }
+	std::string folder;
+};
+
+TEST_F(WorldSave, TheLoadedWorldIsTheSavedOne) {
+	Game saved;
+	fill(saved);
+	const std::string path = folder + "/quick.sav";
+	{
+		LogCapture log;
+		ASSERT_TRUE(saved.w().save(path.c_str(), vec3(7, 3, 12)));
+		EXPECT_EQ(log.text(), "Saved " + path + "\n");
+	}
+	Game loaded;
+	vec3 camera;
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(loaded.w().load(path.c_str(), camera));
+	}
+	EXPECT_EQ(camera, vec3(7, 3, 12));
+	EXPECT_EQ(fingerprint(loaded), fingerprint(saved));
+	// Saving the loaded world gives the same file
+	const std::string again = folder + "/again.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(loaded.w().save(again.c_str(), camera));
+	}
+	EXPECT_EQ(readFile(again), readFile(path));
+	// The workers are active again (items rest until a refresh wakes them)
+	loaded.world->step(1.0f / 30);
+	int workers = 0;
+	for(scene::SceneNode* node : loaded.world->active) workers += dynamic_cast<Character*>(node) != nullptr;
+	EXPECT_EQ(workers, 2);
+}
+
+TEST_F(WorldSave, ItemTypesAreNumberedGoldFirst) {
+	Game g;
+	{
+		LogCapture quiet;
+		Character* c = g.w().spawnCharacter(Point(5, 1));
+		c->equip(g.w().spawnItem("axe0"));
+		for(int x : {7, 9}) g.w().spawnItem("gold")->drop(g.world->grid.get(), Point(x, 1));
+		settle(g);
+	}
+	const std::string path = folder + "/table.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(g.w().save(path.c_str(), vec3(0, 0, 8)));
+	}
+	const std::vector<uint8_t> bytes = readFile(path);
+	SavedGame read;
+	std::string problem;
+	ASSERT_EQ(savefile::decode(bytes.data(), bytes.size(), 1, read, problem), savefile::VALID) << problem;
+	EXPECT_EQ(read.typeNames, (std::vector<std::string>{"gold", "axe0"}));
+	ASSERT_EQ(read.workers.size(), 1u);
+	EXPECT_EQ(read.workers[0].tool, 2);
+	EXPECT_EQ(read.workers[0].bag, 0);
+	ASSERT_EQ(read.items.size(), 2u);
+	EXPECT_EQ(read.items[0].type, 1);
+}
+
+TEST_F(WorldSave, RefusedFilesLeaveTheWorldUntouched) {
+	Game source;
+	fill(source);
+	const std::string good = folder + "/good.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(source.w().save(good.c_str(), vec3(7, 3, 12)));
+	}
+	const std::vector<uint8_t> bytes = readFile(good);
+
+	SavedGame bigger;
+	std::string problem;
+	ASSERT_EQ(savefile::decode(bytes.data(), bytes.size(), 1, bigger, problem), savefile::VALID);
+	bigger.width = 64;
+	bigger.kinds.assign(64 * 33, 2);
+	bigger.types.assign(64 * 33, 0);
+	bigger.visibility.assign(64 * 33, 0);
+	bigger.orders.assign(64 * 33, 0);
+	std::vector<uint8_t> flippedKind = bytes;
+	flippedKind[40 + 5 + 2 * 32] = 9;
+
+	struct Case {
+		const char* name;
+		std::vector<uint8_t> bytes;
+		std::string message; // start of the log
+		bool cameraRead;
+	};
+	const std::string path = folder + "/case.sav";
+	const Case cases[] = {
+	    {"foreign", std::vector<uint8_t>{'P', 'N', 'G', '!', 1, 2, 3}, "Error: Invalid save file " + path, false},
+	    {"other map size", savefile::encode(bigger), "Error: Saved game " + path + " has a different map size", true},
+	    {"cut in the header", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20),
+	     "Error: Save file " + path + " is damaged (shorter than its header)", false},
+	    {"cut in the layers", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 1000),
+	     "Error: Save file " + path + " is damaged (the tile layers are cut short)", true},
+	    {"cut in the items", std::vector<uint8_t>(bytes.begin(), bytes.end() - 30),
+	     "Error: Save file " + path + " is damaged (", true},
+	    {"bad kind", flippedKind, "Error: Save file " + path + " is damaged (a tile kind is not 1 to 3)", true},
+	};
+	Game target;
+	fill(target);
+	const std::string before = fingerprint(target);
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		writeFile(path, c.bytes);
+		vec3 camera(-1, -1, -1);
+		LogCapture log;
+		EXPECT_FALSE(target.w().load(path.c_str(), camera));
+		EXPECT_EQ(log.text().rfind(c.message, 0), 0u);
+		EXPECT_EQ(fingerprint(target), before);
+		EXPECT_EQ(camera == vec3(7, 3, 12), c.cameraRead);
+	}
+	// Every shorter length of the good file, and no file at all
+	for(size_t n = 0; n < bytes.size(); n += n < 64 ? 1 : 97) {
+		writeFile(path, std::vector<uint8_t>(bytes.begin(), bytes.begin() + n));
+		vec3 camera;
+		LogCapture quiet;
+		ASSERT_FALSE(target.w().load(path.c_str(), camera)) << n;
+		ASSERT_EQ(fingerprint(target), before) << n;
+	}
+	vec3 camera;
+	LogCapture log;
+	EXPECT_FALSE(target.w().load((folder + "/missing.sav").c_str(), camera));
+	EXPECT_EQ(log.text(), "");
+	EXPECT_EQ(fingerprint(target), before);
+}
+
+TEST_F(WorldSave, UnknownItemTypesAndWrongSlotsAreLeftOut) {
+	Game source;
+	fill(source);
+	const std::string path = folder + "/odd.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(source.w().save(path.c_str(), vec3(7, 3, 12)));
+	}
+	std::vector<uint8_t> bytes = readFile(path);
+	SavedGame g;
+	std::string problem;
+	ASSERT_EQ(savefile::decode(bytes.data(), bytes.size(), 1, g, problem), savefile::VALID);
+	// The lying pick becomes a type nobody defined; the digger's tool slot names the bag type
+	g.typeNames.push_back("mystery");
+	int bagType = 0;
+	for(size_t i = 0; i < g.typeNames.size(); ++i)
+		if(g.typeNames[i] == "bag0") bagType = (int)i + 1;
+	ASSERT_GT(bagType, 0);
+	g.workers[0].tool = (uint8_t)bagType;
+	for(SavedItem& item : g.items)
+		if(g.typeNames[item.type - 1] == "axe1") item.type = (uint8_t)g.typeNames.size();
+	writeFile(path, savefile::encode(g));
+
+	Game target;
+	vec3 camera;
+	LogCapture log;
+	ASSERT_TRUE(target.w().load(path.c_str(), camera));
+	const std::string text = log.text();
+	EXPECT_NE(text.find("Error: Invalid item mystery at ("), std::string::npos) << text;
+	EXPECT_NE(text.find("Warning: bag0 of Digger is no tool"), std::string::npos) << text;
+	EXPECT_EQ(target.w().getCharacters()[0]->getTool(), nullptr);
+	EXPECT_EQ(target.w().getEquipmentItems().size(), 0u);
+	// Asking for the unknown name left no empty definition behind
+	EXPECT_FALSE(GameGlobals::variables.getChild("items").getChild("mystery").isValid());
+}
+
+TEST_F(WorldSave, AWorldTheReaderWouldRefuseIsNotWritten) {
+	Game g;
+	fill(g);
+	const std::string path = folder + "/keep.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(g.w().save(path.c_str(), vec3(1, 2, 3)));
+	}
+	const std::vector<uint8_t> kept = readFile(path);
+	// A slope in the middle of the open cave is no corner
+	TileGrid& grid = *g.world->grid;
+	std::vector<uint8_t> kinds(grid.getKindData(), grid.getKindData() + 32 * 33);
+	kinds[7 + 3 * 32] = TileGrid::SLOPE;
+	ASSERT_TRUE(grid.load(kinds.size(), kinds.data(), grid.getTypeData()));
+	{
+		LogCapture log;
+		EXPECT_FALSE(g.w().save(path.c_str(), vec3(1, 2, 3)));
+		EXPECT_EQ(log.text(), "Error: The game was not saved to " + path + ": a slope is not at a corner\n");
+	}
+	EXPECT_EQ(readFile(path), kept);
+
+	const std::string nowhere = folder + "/missing/quick.sav";
+	grid.load(kinds.size(), std::vector<uint8_t>(kept.begin() + 40, kept.begin() + 40 + 32 * 33).data(),
+	          grid.getTypeData());
+	LogCapture log;
+	EXPECT_FALSE(g.w().save(nowhere.c_str(), vec3(1, 2, 3)));
+	EXPECT_EQ(log.text().rfind("Error: Could not save " + nowhere + ": cannot create ", 0), 0u);
+}
+
+} // namespace
