@@ -100,15 +100,26 @@ void BM_FullFrame50Workers(benchmark::State& state) {
 	const Point start = world->getCharacters().empty() ? Point(0, 0) : world->getCharacters()[0]->getTile();
 	for(int i = 1; i < 50; ++i) world->spawnCharacter(start + Point(i % 7 - 3, 0));
 	for(int i = 0; i < 120; ++i) frame(demo); // the bars slide in, the workers start their jobs
-	std::vector<double> times;
+	std::vector<double> times, steps, draws;
 	for(auto _ : state) {
 		const auto begin = std::chrono::steady_clock::now();
-		frame(demo);
-		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+		step(demo);
+		const auto stepped = std::chrono::steady_clock::now();
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		demo->draw();
+		glFinish();
+		base::Game::getWindow()->swapBuffers();
+		const auto end = std::chrono::steady_clock::now();
+		const double seconds = std::chrono::duration<double>(end - begin).count();
 		state.SetIterationTime(seconds);
 		times.push_back(seconds * 1000);
+		steps.push_back(std::chrono::duration<double>(stepped - begin).count() * 1000);
+		draws.push_back(std::chrono::duration<double>(end - stepped).count() * 1000);
 	}
+	// The frame's parts: the fixed step (world, workers, meshes) and the drawing with the swap
 	state.counters["median_ms"] = median(times);
+	state.counters["step_ms"] = median(steps);
+	state.counters["draw_ms"] = median(draws);
 	state.counters["workers"] = (double)world->getCharacters().size();
 	delete demo;
 }
