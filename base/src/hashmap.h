@@ -6,8 +6,12 @@
 // The plain operator[] inserts a value-initialised value for an absent key; get, contains,
 // find and the const operator[] never insert. Walks visit the slots in ascending order.
 // A map whose storage is all zero bytes (never constructed) is a valid empty map.
+// Beside the slot array, in the same block, each occupied slot keeps its key's hash and
+// length: probes skip other keys without reading their entries, small maps are searched by
+// length without hashing at all, and growing never hashes a key again.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -115,20 +119,72 @@ private:
 	void rehash(unsigned n);
 	// Slot of key, or the first empty slot of its probe sequence; NO_SLOT when none
 	unsigned indexOf(const char* key, unsigned capacity) const;
+	// The same over the current slots for a key whose hash and length are known
+	unsigned probe(const char* key, unsigned h, size_t length) const;
 	bool checkIntegrity() const;
+	// The hash and the length of key in one pass over its bytes
+	static unsigned hashAndLength(const char* key, size_t& length);
+	// Whether the stored key of that length equals key, whose length is the same
+	// The compiler cannot see that the word reads only run for keys of 8 bytes or more
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+	static bool sameKey(const char* stored, const char* key, size_t length) {
+		// Names of 8 to 16 bytes, the common ones, compare as two overlapping words
+		if(length >= 8 && length <= 16) {
+			uint64_t a0, a1, b0, b1;
+			memcpy(&a0, stored, 8);
+			memcpy(&b0, key, 8);
+			memcpy(&a1, stored + length - 8, 8);
+			memcpy(&b1, key + length - 8, 8);
+			return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+		}
+		return memcmp(stored, key, length) == 0;
+	}
+#pragma GCC diagnostic pop
 	// An entry and its copy of the key share one allocation: the key's bytes follow the
 	// entry, so the key pointer lives exactly as long as the entry.
-	static Entry* makeEntry(const char* key, const T& value) {
-		const size_t length = strlen(key) + 1;
-		void* block = ::operator new(sizeof(Entry) + length);
+	static Entry* makeEntry(const char* key, size_t length, const T& value) {
+		void* block = ::operator new(sizeof(Entry) + length + 1);
 		char* copy = static_cast<char*>(block) + sizeof(Entry);
-		memcpy(copy, key, length);
+		memcpy(copy, key, length + 1);
 		return new(block) Entry{copy, value};
 	}
 	static void destroyEntry(Entry* entry) {
 		entry->~Entry();
 		::operator delete(entry);
 	}
+	// The length of an empty slot is EMPTY, so probes read this array alone until a hash
+	// matches
+	struct KeyInfo {
+		unsigned hash;
+		unsigned length;
+	};
+	static const unsigned EMPTY = 0xffffffffu;
+	// One block: n slots, then the key information of each slot, then the constant that
+	// turns the remainder by n into two multiplications
+	static Entry** allocateSlots(unsigned n) {
+		void* block = ::operator new(n*(sizeof(Entry*) + sizeof(KeyInfo)) + sizeof(uint64_t));
+		Entry** slots = static_cast<Entry**>(block);
+		KeyInfo* keys = infoOf(slots, n);
+		for(unsigned i = 0; i < n; ++i) {
+			slots[i] = nullptr;
+			keys[i].length = EMPTY;
+		}
+		const uint64_t divisor = ~(uint64_t)0 / n + 1;
+		memcpy(keys + n, &divisor, sizeof(divisor));
+		return slots;
+	}
+	static void releaseSlots(Entry** slots) { ::operator delete(slots); }
+	static KeyInfo* infoOf(Entry** slots, unsigned capacity) { return reinterpret_cast<KeyInfo*>(slots + capacity); }
+	KeyInfo* info() const { return infoOf(m_slots, m_capacity); }
+	// h modulo the capacity of a slot block
+	static unsigned home(Entry** slots, unsigned capacity, unsigned h) {
+		uint64_t divisor;
+		memcpy(&divisor, infoOf(slots, capacity) + capacity, sizeof(divisor));
+		return (unsigned)(((unsigned __int128)(divisor * h) * capacity) >> 64);
+	}
+	// Up to this many slots a search compares lengths slot by slot instead of hashing
+	static const unsigned SCAN_LIMIT = 16;
 	// The full-table check walks every slot, so release builds leave it out: it can only
 	// fire on a broken invariant, never change a result.
 	void debugCheckIntegrity() const {
@@ -138,6 +194,22 @@ private:
 	}
 	void copyFrom(const HashMap& other);
 	bool isPresent(unsigned slot) const { return slot < m_capacity && m_slots[slot]; }
+	// Slot of a present key, NO_SLOT otherwise
+	unsigned slotOf(const char* key) const {
+		if(!m_slots || m_capacity == 0) return NO_SLOT;
+		if(m_capacity <= SCAN_LIMIT) {
+			const size_t length = strlen(key);
+			const KeyInfo* const keys = info();
+			for(unsigned i = 0; i < m_capacity; ++i) {
+				if(keys[i].length == length && sameKey(m_slots[i]->key, key, length)) return i;
+			}
+			return NO_SLOT;
+		}
+		size_t length;
+		const unsigned h = hashAndLength(key, length);
+		const unsigned s = probe(key, h, length);
+		return s != NO_SLOT && m_slots[s] ? s : NO_SLOT;
+	}
 
 	Entry** m_slots;
 	unsigned m_capacity;
@@ -183,13 +255,13 @@ HashMap<T>::HashMap(HashMap&& other) noexcept
 
 template <typename T> HashMap<T>::~HashMap() {
 	clear();
-	delete[] m_slots;
+	if(m_slots) releaseSlots(m_slots);
 }
 
 template <typename T> HashMap<T>& HashMap<T>::operator=(const HashMap& other) {
 	if(&other == this) return *this;
 	clear();
-	delete[] m_slots;
+	if(m_slots) releaseSlots(m_slots);
 	m_slots = nullptr;
 	m_capacity = 0;
 	copyFrom(other);
@@ -199,7 +271,7 @@ template <typename T> HashMap<T>& HashMap<T>::operator=(const HashMap& other) {
 template <typename T> HashMap<T>& HashMap<T>::operator=(HashMap&& other) noexcept {
 	if(&other == this) return *this;
 	clear();
-	delete[] m_slots;
+	if(m_slots) releaseSlots(m_slots);
 	m_slots = other.m_slots;
 	m_capacity = other.m_capacity;
 	m_count = other.m_count;
@@ -213,26 +285,34 @@ template <typename T> HashMap<T>& HashMap<T>::operator=(HashMap&& other) noexcep
 template <typename T> void HashMap<T>::copyFrom(const HashMap& other) {
 	m_capacity = other.m_capacity;
 	m_count = other.m_count;
-	m_slots = m_capacity ? new Entry*[m_capacity] : nullptr;
+	m_slots = m_capacity ? allocateSlots(m_capacity) : nullptr;
+	if(!m_slots) return;
+	const KeyInfo* theirs = other.info();
+	KeyInfo* ours = info();
 	for(unsigned i = 0; i < m_capacity; ++i) {
 		const Entry* e = other.m_slots[i];
-		m_slots[i] = e ? makeEntry(e->key, e->value) : nullptr;
+		if(!e) continue;
+		m_slots[i] = makeEntry(e->key, theirs[i].length, e->value);
+		ours[i] = theirs[i];
 	}
 }
 
 template <typename T> T& HashMap<T>::operator[](const char* key) {
 	// A map that never got a slot array (zero-filled storage) starts one here
 	if(!m_slots) rehash(8);
-	unsigned s = indexOf(key, m_capacity);
+	size_t length;
+	const unsigned h = hashAndLength(key, length);
+	unsigned s = probe(key, h, length);
 	if(s == NO_SLOT || !m_slots[s]) {
 		if(s == NO_SLOT || (float)m_count * 1.5f > (float)m_capacity) {
 			unsigned n = (unsigned)((float)m_capacity * 1.5f);
 			// Tiny tables would not grow by the factor alone
 			if(n <= m_count + 1) n = m_count + 2;
 			rehash(n);
-			s = indexOf(key, n);
+			s = probe(key, h, length);
 		}
-		m_slots[s] = makeEntry(key, T());
+		m_slots[s] = makeEntry(key, length, T());
+		info()[s] = KeyInfo{h, (unsigned)length};
 		++m_count;
 	}
 	debugCheckIntegrity();
@@ -251,46 +331,47 @@ template <typename T> const T& HashMap<T>::operator[](const char* key) const {
 }
 
 template <typename T> const T& HashMap<T>::get(const char* key, const T& fallback) const {
-	const unsigned s = indexOf(key, m_capacity);
-	return isPresent(s) ? m_slots[s]->value : fallback;
+	const unsigned s = slotOf(key);
+	return s != NO_SLOT ? m_slots[s]->value : fallback;
 }
 
-template <typename T> bool HashMap<T>::contains(const char* key) const { return isPresent(indexOf(key, m_capacity)); }
+template <typename T> bool HashMap<T>::contains(const char* key) const { return slotOf(key) != NO_SLOT; }
 
 template <typename T> typename HashMap<T>::iterator HashMap<T>::find(const char* key) {
-	const unsigned s = indexOf(key, m_capacity);
-	return isPresent(s) ? iterator(this, m_slots + s) : end();
+	const unsigned s = slotOf(key);
+	return s != NO_SLOT ? iterator(this, m_slots + s) : end();
 }
 
 template <typename T> typename HashMap<T>::const_iterator HashMap<T>::find(const char* key) const {
-	const unsigned s = indexOf(key, m_capacity);
-	return isPresent(s) ? const_iterator(this, m_slots + s) : end();
+	const unsigned s = slotOf(key);
+	return s != NO_SLOT ? const_iterator(this, m_slots + s) : end();
 }
 
 template <typename T> void HashMap<T>::erase(const char* key) {
-	const unsigned k = indexOf(key, m_capacity);
-	if(isPresent(k)) {
+	const unsigned k = slotOf(key);
+	if(k != NO_SLOT) {
 		destroyEntry(m_slots[k]);
 		m_slots[k] = nullptr;
+		info()[k].length = EMPTY;
 		--m_count;
 
-		// Entries of the run after the gap may now belong nearer their home slot
-		unsigned i = k + 1;
-		for(; i < m_capacity && m_slots[i]; ++i) {
-			const unsigned t = indexOf(m_slots[i]->key, m_capacity);
+		// Entries of the run after the gap may now belong nearer their home slot: the first
+		// slot of their probe that is empty or their own
+		KeyInfo* const h = info();
+		auto settle = [this, h](unsigned i) {
+			unsigned t = home(m_slots, m_capacity, h[i].hash);
+			while(m_slots[t] && t != i) t = t + 1 == m_capacity ? 0 : t + 1;
 			if(t != i) {
 				m_slots[t] = m_slots[i];
+				h[t] = h[i];
 				m_slots[i] = nullptr;
+				h[i].length = EMPTY;
 			}
-		}
+		};
+		unsigned i = k + 1;
+		for(; i < m_capacity && m_slots[i]; ++i) settle(i);
 		if(i == m_capacity) {
-			for(unsigned j = 0; j < k && m_slots[j]; ++j) {
-				const unsigned t = indexOf(m_slots[j]->key, m_capacity);
-				if(t != j) {
-					m_slots[t] = m_slots[j];
-					m_slots[j] = nullptr;
-				}
-			}
+			for(unsigned j = 0; j < k && m_slots[j]; ++j) settle(j);
 		}
 	}
 	debugCheckIntegrity();
@@ -301,14 +382,32 @@ template <typename T> void HashMap<T>::clear() {
 		if(m_slots[i]) {
 			destroyEntry(m_slots[i]);
 			m_slots[i] = nullptr;
+			info()[i].length = EMPTY;
 		}
 	}
 	m_count = 0;
 }
 
 template <typename T> unsigned HashMap<T>::hash(const char* key) {
+	size_t length;
+	return hashAndLength(key, length);
+}
+
+template <typename T> unsigned HashMap<T>::hashAndLength(const char* key, size_t& length) {
+	// Knowing the length first, whole groups of eight bytes need no test per byte, and the
+	// last few are taken without a branch that depends on the length: a step past the end
+	// reads the terminating zero and is not kept.
+	length = strlen(key);
 	unsigned h = 0;
-	for(const char* c = key; *c; ++c) h = (h << 7) + (unsigned)(int)(signed char)*c + (h >> 25);
+	size_t i = 0;
+	for(; i + 8 <= length; i += 8) {
+		for(size_t j = 0; j < 8; ++j) h = (h << 7) + (unsigned)(int)(signed char)key[i + j] + (h >> 25);
+	}
+	const size_t rest = length - i;
+	for(size_t j = 0; j < 7; ++j) {
+		const unsigned next = (h << 7) + (unsigned)(int)(signed char)key[i + (j < rest ? j : rest)] + (h >> 25);
+		h = j < rest ? next : h;
+	}
 	return h;
 }
 
@@ -322,21 +421,46 @@ template <typename T> unsigned HashMap<T>::indexOf(const char* key, unsigned cap
 	return NO_SLOT;
 }
 
+// indexOf over the current slots; the stored hashes spare reading the entries of other keys
+template <typename T> unsigned HashMap<T>::probe(const char* key, unsigned h, size_t length) const {
+	const unsigned capacity = m_capacity;
+	Entry* const* const slots = m_slots;
+	const KeyInfo* const stored = info();
+	unsigned s = home(m_slots, capacity, h);
+	for(unsigned i = 0; i < capacity; ++i) {
+		const KeyInfo k = stored[s];
+		if(k.length == EMPTY || (k.hash == h && k.length == length && sameKey(slots[s]->key, key, length))) return s;
+		if(++s == capacity) s = 0;
+	}
+	return NO_SLOT;
+}
+
+// Keys are unique, so each entry goes to the first empty slot of its probe sequence
 template <typename T> void HashMap<T>::rehash(unsigned n) {
 	Entry** const old = m_slots;
 	const unsigned oldCapacity = m_capacity;
-	m_slots = new Entry*[n]();
-	for(unsigned i = 0; i < oldCapacity; ++i) {
-		if(old[i]) m_slots[indexOf(old[i]->key, n)] = old[i];
+	Entry** const slots = allocateSlots(n);
+	KeyInfo* const keys = infoOf(slots, n);
+	if(old) {
+		const KeyInfo* const oldKeys = infoOf(old, oldCapacity);
+		for(unsigned i = 0; i < oldCapacity; ++i) {
+			if(!old[i]) continue;
+			unsigned s = home(slots, n, oldKeys[i].hash);
+			while(keys[s].length != EMPTY) s = s + 1 == n ? 0 : s + 1;
+			slots[s] = old[i];
+			keys[s] = oldKeys[i];
+		}
+		releaseSlots(old);
 	}
+	m_slots = slots;
 	m_capacity = n;
-	delete[] old;
 	debugCheckIntegrity();
 }
 
 template <typename T> bool HashMap<T>::checkIntegrity() const {
 	for(unsigned i = 0; i < m_capacity; ++i) {
-		if(m_slots[i] && indexOf(m_slots[i]->key, m_capacity) != i) {
+		if(m_slots[i] && (indexOf(m_slots[i]->key, m_capacity) != i || info()[i].hash != hash(m_slots[i]->key) ||
+		                  info()[i].length != strlen(m_slots[i]->key))) {
 			hashMapTrap();
 			return false;
 		}

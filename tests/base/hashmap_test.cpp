@@ -290,3 +290,91 @@ TEST(HashMap, TinyMapsGrowWhenFull) {
 		EXPECT_FALSE(map.contains("absent"));
 	}
 }
+
+// The slot layout after a random mix of inserts and erases equals that of a plain model of
+// the map: linear probing from hash % capacity, growth by half when more than two thirds
+// full, and erasure that moves each later entry of the run to the first free slot of its own
+// probe. Walk order, growth sizes and which key sits where all follow from that layout.
+TEST(HashMap, SlotsEqualPlainModel) {
+	struct Model {
+		std::vector<std::string> slots = std::vector<std::string>(8);
+		std::vector<bool> used = std::vector<bool>(8, false);
+		unsigned count = 0;
+		unsigned probe(const std::string& key, unsigned capacity) const {
+			const unsigned start = HashMap<int>::hash(key.c_str()) % capacity;
+			for(unsigned i = 0; i < capacity; ++i) {
+				const unsigned s = (start + i) % capacity;
+				if(!used[s] || slots[s] == key) return s;
+			}
+			return ~0u;
+		}
+		void insert(const std::string& key) {
+			unsigned s = probe(key, (unsigned)slots.size());
+			if(s != ~0u && used[s]) return;
+			if(s == ~0u || (float)count * 1.5f > (float)slots.size()) {
+				unsigned n = (unsigned)((float)slots.size() * 1.5f);
+				if(n <= count + 1) n = count + 2;
+				Model grown;
+				grown.slots.assign(n, "");
+				grown.used.assign(n, false);
+				for(size_t i = 0; i < slots.size(); ++i)
+					if(used[i]) {
+						const unsigned t = grown.probe(slots[i], n);
+						grown.slots[t] = slots[i];
+						grown.used[t] = true;
+					}
+				slots = grown.slots;
+				used = grown.used;
+				s = probe(key, n);
+			}
+			slots[s] = key;
+			used[s] = true;
+			++count;
+		}
+		void erase(const std::string& key) {
+			const unsigned capacity = (unsigned)slots.size();
+			const unsigned k = probe(key, capacity);
+			if(k == ~0u || !used[k]) return;
+			used[k] = false;
+			--count;
+			auto settle = [&](unsigned i) {
+				const unsigned t = probe(slots[i], capacity);
+				if(t != i) {
+					slots[t] = slots[i];
+					used[t] = true;
+					used[i] = false;
+				}
+			};
+			unsigned i = k + 1;
+			for(; i < capacity && used[i]; ++i) settle(i);
+			if(i == capacity)
+				for(unsigned j = 0; j < k && used[j]; ++j) settle(j);
+		}
+		std::vector<std::string> walk() const {
+			std::vector<std::string> keys;
+			for(size_t i = 0; i < slots.size(); ++i)
+				if(used[i]) keys.push_back(slots[i]);
+			return keys;
+		}
+	};
+
+	std::mt19937 rng(99);
+	for(int round = 0; round < 20; ++round) {
+		HashMap<int> map(8);
+		Model model;
+		const unsigned range = 8u << (round % 6);
+		for(int step = 0; step < 3000; ++step) {
+			const std::string key = (rng() % 2 ? "name" : "textures/tile_") + std::to_string(rng() % range);
+			if(rng() % 3 == 0) {
+				map.erase(key.c_str());
+				model.erase(key);
+			} else {
+				map[key.c_str()] = step;
+				model.insert(key);
+			}
+			ASSERT_EQ(map.capacity(), (unsigned)model.slots.size()) << step;
+		}
+		EXPECT_EQ(walk(map), model.walk()) << round;
+		for(const std::string& key : model.walk()) EXPECT_TRUE(map.contains(key.c_str())) << key;
+	}
+}
