@@ -140,17 +140,15 @@ const MoveTable& moveTable() {
 }
 
 // Cell code of each tile kind; kinds a damaged save may hold count as solid
-inline int kindCode(int kind) {
-	switch(kind) {
-		case 0:
-		case TileGrid::EMPTY:
-			return 0;
-		case TileGrid::SLOPE:
-			return 2;
-		default:
-			return 1;
+struct KindCodes {
+	uint8_t code[256];
+	KindCodes() {
+		for(int kind = 0; kind < 256; ++kind)
+			code[kind] = kind == 0 || kind == TileGrid::EMPTY ? 0 : kind == TileGrid::SLOPE ? 2 : 1;
 	}
-}
+};
+const KindCodes kindCodes;
+inline int kindCode(int kind) { return kindCodes.code[kind & 0xff]; }
 } // namespace
 
 const TraversalMove* TraversalMap::getMoveTable() { return moveTable().moves; }
@@ -169,10 +167,6 @@ uint8_t TraversalMap::getFlags(int x, int y) const {
 int TraversalMap::code(int x, int y) const { return kindCode(m_grid->getKind(x, y)); }
 bool TraversalMap::isOpen(int x, int y) const { return !m_grid->isBlocked(x, y); }
 bool TraversalMap::isSlope(int x, int y) const { return m_grid->getKind(x, y) == TileGrid::SLOPE; }
-
-void TraversalMap::flag(int x, int y) {
-	if(m_grid->inBounds(x, y)) m_flags[x + (size_t)y * m_grid->getWidth()] |= REACHABLE;
-}
 
 bool TraversalMap::canStand(int x, int y) const {
 	const int c = code(x, y + 1) | code(x, y) << 2 | code(x, y - 1) << 4;
@@ -194,18 +188,32 @@ bool TraversalMap::intersects(const Rect& r) const {
 
 // ------------------------------------------------------------------------------------------
 
+namespace {
+// The codes of a tile at least three columns from each side, four rows from the bottom and
+// five from the top, read straight from the kinds. Column by column, top row first, as the
+// cells are numbered.
+inline void innerNeighbourhood(const uint8_t* kinds, int width, uint64_t& forward, uint64_t& mirrored) {
+	const uint8_t* const code = kindCodes.code;
+	auto column = [&](int dx, int top, int bottom, int k) {
+		uint64_t out = 0;
+		const uint8_t* cell = kinds + (ptrdiff_t)top * width + dx;
+		for(int dy = top; dy >= bottom; --dy, ++k, cell -= width) out |= (uint64_t)code[*cell] << (2 * k);
+		return out;
+	};
+	forward = column(0, 4, 0, 0);
+	// Column 0 is the same both ways
+	mirrored = forward;
+	forward |= column(1, 5, -4, 5) | column(2, 3, -4, 15) | column(3, 2, -2, 23);
+	mirrored |= column(-1, 5, -4, 5) | column(-2, 3, -4, 15) | column(-3, 2, -2, 23);
+}
+} // namespace
+
 void TraversalMap::getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const {
 	forward = mirrored = 0;
 	const int width = m_grid->getWidth();
 	// Away from the edges every cell is inside the grid: read the kinds directly
 	if(x >= 3 && x + 3 < width && y >= 4 && y + 5 < m_grid->getHeight()) {
-		const uint8_t* kinds = m_grid->getKindData() + x + (size_t)y * width;
-		for(int k = 0; k < 28; ++k) {
-			const Cell& c = CELLS[k];
-			const ptrdiff_t row = (ptrdiff_t)c.dy * width;
-			forward |= (uint64_t)kindCode(kinds[row + c.dx]) << (2 * k);
-			mirrored |= (uint64_t)kindCode(kinds[row - c.dx]) << (2 * k);
-		}
+		innerNeighbourhood(m_grid->getKindData() + x + (size_t)y * width, width, forward, mirrored);
 		return;
 	}
 	for(int k = 0; k < 28; ++k) {
@@ -221,12 +229,32 @@ void TraversalMap::getMoves(const Point& from, std::vector<Point>& out) const {
 	appendMoves(from, forward, mirrored, out);
 }
 
-void TraversalMap::appendMoves(const Point& from, uint64_t forward, uint64_t mirrored, std::vector<Point>& out) {
+// Worlds repeat the same few neighbourhoods over and over: the moves a code allows are kept in
+// a small table indexed by a hash of the code, and the 53 tests run only for a code not seen
+// lately. The table changes how fast the answer comes, never the answer.
+uint64_t TraversalMap::allowedMoves(uint64_t code) const {
+	if(m_moveCache.empty()) m_moveCache.resize(MOVE_CACHE_SIZE);
+	// Codes use 56 bits, so the top bit marks a filled entry of the zeroed table
+	const uint64_t key = code | (uint64_t)1 << 63;
+	MoveCacheEntry& entry = m_moveCache[(code * 0x9e3779b97f4a7c15ull) >> (64 - MOVE_CACHE_BITS)];
+	if(entry.code == key) return entry.moves;
 	const TraversalMove* moves = getMoveTable();
-	for(int i = 0; i < MOVE_COUNT; ++i) {
+	uint64_t allowed = 0;
+	for(int i = 0; i < MOVE_COUNT; ++i) allowed |= (uint64_t)((code & moves[i].mask) == moves[i].value) << i;
+	entry.code = key;
+	entry.moves = allowed;
+	return allowed;
+}
+
+void TraversalMap::appendMoves(const Point& from, uint64_t forward, uint64_t mirrored, std::vector<Point>& out) const {
+	const TraversalMove* moves = getMoveTable();
+	const uint64_t forwardMoves = allowedMoves(forward), mirroredMoves = allowedMoves(mirrored);
+	// Row by row in table order, the mirrored destination before the forward one
+	for(uint64_t rows = forwardMoves | mirroredMoves; rows; rows &= rows - 1) {
+		const int i = __builtin_ctzll(rows);
 		const TraversalMove& m = moves[i];
-		if((mirrored & m.mask) == m.value) out.push_back(Point(from.x - m.dx, from.y + m.dy));
-		if((forward & m.mask) == m.value) out.push_back(Point(from.x + m.dx, from.y + m.dy));
+		if(mirroredMoves >> i & 1) out.push_back(Point(from.x - m.dx, from.y + m.dy));
+		if(forwardMoves >> i & 1) out.push_back(Point(from.x + m.dx, from.y + m.dy));
 	}
 }
 
@@ -240,25 +268,73 @@ uint32_t TraversalMap::newVisitMark() const {
 	return m_stampValue;
 }
 
+// The flood reads each tile's neighbourhood, seven columns of up to ten cells, and neighbouring
+// tiles share most of them. Each column's cell codes are packed once per flood into a string of
+// 2-bit codes, the top row first, and a tile's column piece is then one load and a shift.
+void TraversalMap::packColumn(int x) const {
+	const int width = m_grid->getWidth(), height = m_grid->getHeight();
+	const uint8_t* kinds = m_grid->getKindData() + x;
+	uint8_t* bytes = &m_columns[(size_t)x * m_columnStride];
+	memset(bytes, 0, m_columnStride);
+	for(int j = 0; j < height; ++j)
+		bytes[j >> 2] |= (uint8_t)(kindCode(kinds[(size_t)(height - 1 - j) * width]) << (2 * (j & 3)));
+	m_columnMark[x] = m_floodMark;
+}
+
+// Codes of count cells of column x from row top downwards, the top cell in the lowest bits
+inline uint64_t TraversalMap::columnCodes(int x, int top, int count) const {
+	if(m_columnMark[x] != m_floodMark) packColumn(x);
+	const unsigned bit = 2u * (unsigned)(m_grid->getHeight() - 1 - top);
+	uint64_t word;
+	memcpy(&word, &m_columns[(size_t)x * m_columnStride + (bit >> 3)], sizeof(word));
+	return (word >> (bit & 7)) & (((uint64_t)1 << (2 * count)) - 1);
+}
+
 void TraversalMap::flood(int sx, int sy) {
 	if(!canStand(sx, sy)) return;
 	clear();
-	const int width = m_grid->getWidth();
-	const uint32_t mark = newVisitMark();
-	m_flags[sx + (size_t)sy * width] = ACCESSIBLE | REACHABLE;
-	m_stamp[sx + (size_t)sy * width] = mark;
+	const int width = m_grid->getWidth(), height = m_grid->getHeight();
+	// A tile gets ACCESSIBLE as it joins the queue: the flag is the visited mark, and every
+	// visited tile ends up accessible
+	uint8_t* const flags = m_flags.data();
+	flags[sx + (size_t)sy * width] = ACCESSIBLE | REACHABLE;
+	// Room for every column and for a whole word read from the end of the last one
+	m_columnStride = (size_t)(height + 3) / 4;
+	if(m_columns.size() != (size_t)width * m_columnStride + 8) {
+		m_columns.assign((size_t)width * m_columnStride + 8, 0);
+		m_columnMark.assign(width, 0);
+	}
+	if(++m_floodMark == 0) {
+		std::fill(m_columnMark.begin(), m_columnMark.end(), 0u);
+		m_floodMark = 1;
+	}
 	m_queue.clear();
 	m_queue.push_back(Point(sx, sy));
+	// Counted as the bits are set, so the grid need not be read again at the end
+	int64_t reachable = 1;
+	auto flag = [&](int x, int y) {
+		if(!m_grid->inBounds(x, y)) return;
+		uint8_t& f = flags[x + (size_t)y * width];
+		reachable += !(f & REACHABLE);
+		f |= REACHABLE;
+	};
+	const TraversalMove* const moves = getMoveTable();
 
 	// The visited tiles are the closure of the moves and the flags only ever gain bits, so the
 	// order of the queue does not change the result
 	for(size_t head = 0; head < m_queue.size(); ++head) {
 		const int x = m_queue[head].x, y = m_queue[head].y;
-		m_flags[x + (size_t)y * width] |= ACCESSIBLE;
 		// Every cell the flagging rules test lies in the neighbourhood codes the moves need
 		// anyway: column 0 and +1 in the forward code, column -1 in the mirrored one
 		uint64_t forward, mirrored;
-		getNeighbourhood(x, y, forward, mirrored);
+		if(x >= 3 && x + 3 < width && y >= 4 && y + 5 < height) {
+			const uint64_t centre = columnCodes(x, y + 4, 5);
+			forward = centre | columnCodes(x + 1, y + 5, 10) << 10 | columnCodes(x + 2, y + 3, 8) << 30 |
+			          columnCodes(x + 3, y + 2, 5) << 46;
+			mirrored = centre | columnCodes(x - 1, y + 5, 10) << 10 | columnCodes(x - 2, y + 3, 8) << 30 |
+			           columnCodes(x - 3, y + 2, 5) << 46;
+		} else
+			getNeighbourhood(x, y, forward, mirrored);
 		auto cell = [&](int dx, int dy) {
 			return (int)(((dx < 0 ? mirrored : forward) >> (2 * cellIndex(dx < 0 ? -dx : dx, dy))) & 3);
 		};
@@ -290,23 +366,26 @@ void TraversalMap::flood(int sx, int sy) {
 			if(open(0, r) || open(1, r - 1)) flag(x + 1, y + r);
 		}
 
-		m_moves.clear();
-		appendMoves(Point(x, y), forward, mirrored, m_moves);
-		for(const Point& m : m_moves) {
-			// Every destination needs an open cell, and outside the grid reads solid, so m is
+		auto visit = [&](int mx, int my) {
+			// Every destination needs an open cell, and outside the grid reads solid, so it is
 			// always inside; the test keeps that true even for a broken move
-			if(!m_grid->inBounds(m)) continue;
-			uint32_t& stamp = m_stamp[m.x + (size_t)m.y * width];
-			if(stamp == mark) continue;
-			stamp = mark;
-			m_queue.push_back(m);
+			if(!m_grid->inBounds(mx, my)) return;
+			uint8_t& f = flags[mx + (size_t)my * width];
+			if(f & ACCESSIBLE) return;
+			f |= ACCESSIBLE;
+			m_queue.push_back(Point(mx, my));
+		};
+		for(uint64_t rows = allowedMoves(mirrored); rows; rows &= rows - 1) {
+			const TraversalMove& m = moves[__builtin_ctzll(rows)];
+			visit(x - m.dx, y + m.dy);
+		}
+		for(uint64_t rows = allowedMoves(forward); rows; rows &= rows - 1) {
+			const TraversalMove& m = moves[__builtin_ctzll(rows)];
+			visit(x + m.dx, y + m.dy);
 		}
 	}
 
 	m_accessibleCount = (int64_t)m_queue.size();
-	int64_t reachable = 0;
-	for(uint8_t f : m_flags)
-		if(f & REACHABLE) ++reachable;
 	logPrint("Traversal: %d accessible, %d reachable\n", (int)m_accessibleCount, (int)reachable);
 }
 

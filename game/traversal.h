@@ -82,8 +82,9 @@ private:
 	int code(int x, int y) const;
 	bool isOpen(int x, int y) const;
 	bool isSlope(int x, int y) const;
-	void flag(int x, int y);
-	static void appendMoves(const Point& from, uint64_t forward, uint64_t mirrored, std::vector<Point>& out);
+	void appendMoves(const Point& from, uint64_t forward, uint64_t mirrored, std::vector<Point>& out) const;
+	// Bit i set when row i of the move table matches the code
+	uint64_t allowedMoves(uint64_t code) const;
 
 	TileGrid* m_grid;
 	std::vector<uint8_t> m_flags;
@@ -95,6 +96,19 @@ private:
 	mutable std::vector<int32_t> m_slot;
 	mutable std::vector<Point> m_queue;
 	mutable std::vector<Point> m_moves;
+	struct MoveCacheEntry {
+		uint64_t code, moves;
+	};
+	static const int MOVE_CACHE_BITS = 11;
+	static const size_t MOVE_CACHE_SIZE = (size_t)1 << MOVE_CACHE_BITS;
+	mutable std::vector<MoveCacheEntry> m_moveCache;
+	// Packed cell codes of the grid's columns, valid where m_columnMark equals m_floodMark
+	mutable std::vector<uint8_t> m_columns;
+	mutable std::vector<uint32_t> m_columnMark;
+	mutable uint32_t m_floodMark = 0;
+	mutable size_t m_columnStride = 0;
+	void packColumn(int x) const;
+	uint64_t columnCodes(int x, int top, int count) const;
 
 	// A fresh visit mark for a search; m_stamp entries equal to it are visited
 	uint32_t newVisitMark() const;

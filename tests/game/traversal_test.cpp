@@ -352,3 +352,62 @@ TEST(TraversalMap, FloodEqualsStraightforwardFloodOnRandomCaves) {
 	}
 	EXPECT_GT(floods, 50);
 }
+
+// The moves of every tile, edges and outside included, against the 53 rows of the table tested
+// one by one on the neighbourhood codes, in table order with the mirrored destination first
+TEST(TraversalMap, MovesEqualTableTestedRowByRow) {
+	std::mt19937 random(77);
+	for(int round = 0; round < 4; ++round) {
+		auto grid = randomCave(random, 40, 36, 40 + 10 * round);
+		TraversalMap map(grid.get());
+		const TraversalMove* table = TraversalMap::getMoveTable();
+		for(int y = -2; y < 38; ++y)
+			for(int x = -2; x < 42; ++x) {
+				uint64_t forward, mirrored;
+				map.getNeighbourhood(x, y, forward, mirrored);
+				std::vector<Point> expected;
+				for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i) {
+					if((mirrored & table[i].mask) == table[i].value)
+						expected.push_back(Point(x - table[i].dx, y + table[i].dy));
+					if((forward & table[i].mask) == table[i].value)
+						expected.push_back(Point(x + table[i].dx, y + table[i].dy));
+				}
+				ASSERT_EQ(movesFrom(map, Point(x, y)), expected) << x << "," << y;
+			}
+	}
+}
+
+// One map flooded again and again while tiles change between the floods, as the world
+// controller does after each dig: every flood sees the tiles as they are then, and its log
+// line counts what the flags hold
+TEST(TraversalMap, RepeatedFloodsFollowChangedTiles) {
+	std::mt19937 random(4321);
+	auto grid = randomCave(random, 60, 44, 70);
+	const int w = grid->getWidth(), h = grid->getHeight();
+	TraversalMap map(grid.get());
+	std::vector<uint8_t> expected((size_t)w * h, 0);
+	int floods = 0;
+	for(int step = 0; step < 4000 && floods < 40; ++step) {
+		const int x = (int)(random() % w), y = (int)(random() % h);
+		if(step % 2) {
+			const int kind = (int)(random() % 3) + TileGrid::EMPTY;
+			grid->setTile(x, y, kind, 0);
+			continue;
+		}
+		if(!map.canStand(x, y)) continue;
+		int64_t count = 0;
+		testing::internal::CaptureStdout();
+		map.flood(x, y);
+		const std::string line = testing::internal::GetCapturedStdout();
+		referenceFlood(*grid, map, x, y, expected, count);
+		ASSERT_EQ(std::vector<uint8_t>(map.getFlagData(), map.getFlagData() + expected.size()), expected)
+		    << "step " << step;
+		ASSERT_EQ(map.getAccessibleCount(), count);
+		int64_t reachable = 0;
+		for(uint8_t f : expected) reachable += (f & TraversalMap::REACHABLE) != 0;
+		EXPECT_EQ(line,
+		          "Traversal: " + std::to_string(count) + " accessible, " + std::to_string(reachable) + " reachable\n");
+		++floods;
+	}
+	EXPECT_GT(floods, 20);
+}
