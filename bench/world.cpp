@@ -36,7 +36,7 @@ const std::vector<GenerationLayer> TYPES = {
 
 void generate(TileGrid& grid, int threads) {
 	grid.generate(CLEAR, TYPES, 4242, threads);
-	while(grid.isWriting()) base::Thread::sleep(1);
+	grid.waitForWorkers();
 	grid.finishGeneration();
 }
 

@@ -75,86 +75,101 @@ bool TileGrid::startWorkers(int threads) {
 	while((int)m_threads.size() < threads) m_threads.emplace_back(new base::Thread());
 	m_progress.store(0.0f, std::memory_order_release);
 	m_stop.store(false);
+	m_context->rowWorkers = threads;
 	{
 		base::MutexLock lock(&m_lock);
 		m_workerCount = threads;
 	}
+	std::vector<int> refused;
 	for(int i = 0; i < threads; ++i) {
 		const int workers = threads;
 		// The work object holds a copy of this callable; the grid outlives it because the
 		// destructor waits for every worker
 		auto body = [this, workers](int worker) { runWorker(worker, workers); };
-		if(!m_threads[i]->start(body, i)) {
-			// Without a thread the share is generated here, so the world is still complete
-			logPrint("Warning: Generating map part %d on the main thread\n", i);
-			runWorker(i, workers);
-		}
+		if(!m_threads[i]->start(body, i)) refused.push_back(i);
+	}
+	// Without a thread the share is generated here, so the world is still complete. Only once
+	// every thread is started: the threads never wait for a share run here.
+	for(int i : refused) {
+		logPrint("Warning: Generating map part %d on the main thread\n", i);
+		runWorker(i, -threads);
 	}
 	return true;
 }
 
-// Each worker takes one contiguous share of the tiles for the noise, which is nearly all of the
-// work, so no two threads write into the same cache lines. The slope draws follow the lanes'
-// random sequences in lane order; they are cheap, and the last worker makes them once all the
-// noise is in. Neither the clear test nor the type layers depend on the draws (a special layer
-// only asks whether the tile was cleared), so the world is the same as if each lane's tiles had
-// been finished one by one in order.
+// Workers take rows one at a time until none are left; no two threads write into the same
+// cache lines but where two rows meet. The slope draws follow the lanes' random sequences in
+// lane order, so they wait until every row is in; then each worker takes whole lanes. Neither
+// the clear test nor the type layers depend on the draws (a special layer only asks whether
+// the tile was cleared), so the world is the same as if each lane's tiles had been finished
+// one by one in order, on any number of threads. A worker run on the calling thread (workers
+// given negated) never waits: the workers on threads take the lanes.
 void TileGrid::runWorker(int worker, int workers) {
-	const GenerationContext& context = *m_context;
-	const unsigned total = (unsigned)m_width * (unsigned)m_height;
-	const unsigned begin = (unsigned)((uint64_t)total * worker / workers);
-	const unsigned end = (unsigned)((uint64_t)total * (worker + 1) / workers);
+	const bool onCaller = workers < 0;
+	GenerationContext& context = *m_context;
+	const unsigned width = (unsigned)m_width;
 	const float height = (float)m_height;
-	for(unsigned idx = begin; idx < end; ++idx) {
+	for(;;) {
 		if(m_stop.load(std::memory_order_relaxed)) break;
-		const int x = (int)(idx % (unsigned)m_width);
-		const int y = (int)(idx / (unsigned)m_width);
-		const vec2 p((float)x, (float)y);
-		const bool border = x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1;
+		const int y = context.nextRow.fetch_add(1, std::memory_order_relaxed);
+		if(y >= m_height) break;
+		if(worker == 0) m_progress.store(workerProgress((unsigned)y, (unsigned)m_height), std::memory_order_relaxed);
 		const float d = 1 - (float)y / height;
-
-		const bool cleared = context.clear.passes(context.clear.sample(context.fbm, p, false), d);
-		uint8_t type = 0;
-		for(const GenerationLayer& layer : context.types) {
-			if(layer.special && (border || cleared)) continue;
-			if(layer.passes(layer.sample(context.fbm, p, true), d)) type = (uint8_t)layer.type;
+		for(unsigned x = 0; x < width; ++x) {
+			const unsigned idx = x + (unsigned)y * width;
+			const vec2 p((float)x, (float)y);
+			const bool border = x == 0 || y == 0 || (int)x == m_width - 1 || y == m_height - 1;
+			const bool cleared = context.clear.passes(context.clear.sample(context.fbm, p, false), d);
+			uint8_t type = 0;
+			for(const GenerationLayer& layer : context.types) {
+				if(layer.special && (border || cleared)) continue;
+				if(layer.passes(layer.sample(context.fbm, p, true), d)) type = (uint8_t)layer.type;
+			}
+			// Border tiles are made solid after the draws, which also count them
+			m_kinds[idx] = cleared ? EMPTY : SOLID;
+			m_types[idx] = type;
 		}
-		// Border tiles are made solid after the draws, which also count them
-		m_kinds[idx] = cleared ? EMPTY : SOLID;
-		m_types[idx] = type;
-
-		if(worker == 0) m_progress.store(workerProgress(idx - begin, end - begin), std::memory_order_relaxed);
 	}
 
-	bool last;
+	bool allRows;
 	{
-		base::MutexLock lock(&m_lock);
-		last = m_workerCount == 1;
-		if(!last) --m_workerCount;
-		logPrint("Warning: Finished generating\n");
+		std::unique_lock<std::mutex> lock(context.lock);
+		allRows = --context.rowWorkers == 0;
+		if(allRows)
+			context.rowsDone.notify_all();
+		else if(!onCaller)
+			context.rowsDone.wait(lock, [&context] { return context.rowWorkers == 0; });
 	}
-	if(!last) return;
-	if(!m_stop.load()) drawSlopes();
+	if(allRows || !onCaller) {
+		for(int lane = context.nextLane.fetch_add(1); lane < GENERATION_LANES; lane = context.nextLane.fetch_add(1))
+			if(!m_stop.load()) drawSlopes(lane);
+	}
+
 	base::MutexLock lock(&m_lock);
-	m_workerCount = 0;
+	logPrint("Warning: Finished generating\n");
+	if(--m_workerCount > 0) return;
 	m_progress.store(1.0f, std::memory_order_release);
 	delete m_context;
 	m_context = nullptr;
+	m_workersDone.notify_all();
 }
 
-void TileGrid::drawSlopes() {
+void TileGrid::drawSlopes(int lane) {
 	const unsigned total = (unsigned)m_width * (unsigned)m_height;
-	for(int lane = 0; lane < GENERATION_LANES; ++lane) {
-		base::srand(1);
-		for(unsigned idx = lane; idx < total; idx += GENERATION_LANES) {
-			if(m_kinds[idx] == SOLID) {
-				const int r = base::rand();
-				if((double)((float)r / 32767.0f) > 0.6) m_kinds[idx] = SLOPE;
-			}
-			const int x = (int)(idx % (unsigned)m_width), y = (int)(idx / (unsigned)m_width);
-			if(x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1) m_kinds[idx] = SOLID;
+	base::srand(1);
+	for(unsigned idx = (unsigned)lane; idx < total; idx += GENERATION_LANES) {
+		if(m_kinds[idx] == SOLID) {
+			const int r = base::rand();
+			if((double)((float)r / 32767.0f) > 0.6) m_kinds[idx] = SLOPE;
 		}
+		const int x = (int)(idx % (unsigned)m_width), y = (int)(idx / (unsigned)m_width);
+		if(x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1) m_kinds[idx] = SOLID;
 	}
+}
+
+void TileGrid::waitForWorkers() const {
+	base::MutexLock lock(&m_lock);
+	m_workersDone.wait(m_lock, [this] { return m_workerCount <= 0; });
 }
 
 void TileGrid::stopWorkers() {

@@ -6,6 +6,9 @@
 #include "base/src/math.h"
 #include "game/noise.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace script {
@@ -37,6 +40,15 @@ struct GenerationContext {
 	std::vector<GenerationLayer> types;
 	Perlin<float> perlin; // draws its tables from the calling thread's generator
 	FBM<float> fbm;
+
+	// Rows are handed out one at a time to whichever worker asks next, so a worker on a busy
+	// core or on costlier rows simply takes fewer of them
+	std::atomic<int> nextRow{0};
+	// The slope lanes are handed out once every row is in
+	std::atomic<int> nextLane{0};
+	std::mutex lock;
+	std::condition_variable rowsDone;
+	int rowWorkers = 0; // workers still on rows, guarded by lock
 
 	GenerationContext() : fbm(&perlin, 0.76f, 0.6f, 5.0f) {}
 };

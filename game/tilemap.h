@@ -11,6 +11,7 @@
 #include "src/scene/scene.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,8 @@ public:
 	// Workers are still writing the layers: nothing else may read or change them now
 	bool isWriting() const;
 	float getProgress() const { return m_progress.load(std::memory_order_acquire); }
+	// Blocks until the workers of a running generation have finished writing
+	void waitForWorkers() const;
 	// Repairs slopes, dirties every chunk and counts the gold; returns false while workers run
 	bool finishGeneration();
 
@@ -159,8 +162,8 @@ private:
 	bool beginGeneration(int& seed);
 	bool startWorkers(int threads);
 	void runWorker(int worker, int workers);
-	// The random slopes of every lane and the solid border, once all noise is in
-	void drawSlopes();
+	// The random slopes of one lane and the solid border of its tiles, once all noise is in
+	void drawSlopes(int lane);
 	void stopWorkers();
 
 	int m_width;
@@ -178,6 +181,8 @@ private:
 	std::vector<std::unique_ptr<base::Thread>> m_threads;
 	mutable base::Mutex m_lock;
 	int m_workerCount; // guarded by m_lock
+	// Signalled as the worker count reaches 0
+	mutable std::condition_variable_any m_workersDone;
 	std::atomic<float> m_progress;
 	std::atomic<bool> m_stop;
 	GenerationContext* m_context; // deleted by the last worker, under m_lock
