@@ -21,6 +21,7 @@ struct Node {
 	float cost;
 	float h;
 	bool open;
+	Point nearest; // a goal at distance h
 };
 
 struct HeapEntry {
@@ -37,15 +38,21 @@ public:
 		if(m_tree.size() > LINEAR_LIMIT) build(0, (int)m_tree.size(), 0);
 	}
 
-	int64_t nearestSquared(const Point& p) const {
-		int64_t best = INT64_MAX;
+	// The squared distance to the nearest goal, which goes to nearest. A goal near p given as
+	// nearest to start with spares the tree most of its branches: neighbouring tiles mostly
+	// share their nearest goal.
+	int64_t nearestSquared(const Point& p, Point& nearest) const {
+		int64_t best = squared(p, nearest);
 		if(m_tree.size() <= LINEAR_LIMIT) {
-			for(const Point& g : m_tree) best = std::min(best, squared(p, g));
+			for(const Point& g : m_tree)
+				if(squared(p, g) < best) best = squared(p, g), nearest = g;
 		} else {
-			search(p, 0, (int)m_tree.size(), 0, best);
+			int64_t offset[2] = {0, 0};
+			search(p, 0, (int)m_tree.size(), 0, 0, offset, best, nearest);
 		}
 		return best;
 	}
+	const Point& anyGoal() const { return m_tree[0]; }
 
 private:
 	static const size_t LINEAR_LIMIT = 24;
@@ -64,19 +71,26 @@ private:
 		build(mid + 1, end, axis ^ 1);
 	}
 
-	void search(const Point& p, int begin, int end, int axis, int64_t& best) const {
+	// bound is the squared distance from p to the part of the plane the subtree covers, made
+	// of the distances to its splitting lines along each axis in offset
+	void search(const Point& p, int begin, int end, int axis, int64_t bound, int64_t* offset, int64_t& best,
+	            Point& nearest) const {
 		if(begin >= end) return;
 		const int mid = (begin + end) / 2;
 		const Point& m = m_tree[mid];
-		best = std::min(best, squared(p, m));
+		const int64_t here = squared(p, m);
+		if(here < best) best = here, nearest = m;
 		const int64_t d = axis ? (int64_t)p.y - m.y : (int64_t)p.x - m.x;
-		// The near side first; the far side only when the splitting line is closer than best
-		if(d < 0) {
-			search(p, begin, mid, axis ^ 1, best);
-			if(d * d < best) search(p, mid + 1, end, axis ^ 1, best);
-		} else {
-			search(p, mid + 1, end, axis ^ 1, best);
-			if(d * d < best) search(p, begin, mid, axis ^ 1, best);
+		// The near side first; the far side only when it may hold a goal nearer than best
+		const int nearBegin = d < 0 ? begin : mid + 1, nearEnd = d < 0 ? mid : end;
+		const int farBegin = d < 0 ? mid + 1 : begin, farEnd = d < 0 ? end : mid;
+		search(p, nearBegin, nearEnd, axis ^ 1, bound, offset, best, nearest);
+		const int64_t old = offset[axis];
+		const int64_t farBound = bound - old * old + d * d;
+		if(farBound < best) {
+			offset[axis] = d;
+			search(p, farBegin, farEnd, axis ^ 1, farBound, offset, best, nearest);
+			offset[axis] = old;
 		}
 	}
 
@@ -99,7 +113,8 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 	if(m_slot.size() != m_flags.size()) m_slot.assign(m_flags.size(), -1);
 
 	std::vector<Node> nodes;
-	nodes.push_back(Node{start, -1, 0.0f, 0.0f, true});
+	nodes.reserve(4096);
+	nodes.push_back(Node{start, -1, 0.0f, 0.0f, true, index.anyGoal()});
 	std::priority_queue<HeapEntry> open;
 	open.push(HeapEntry{0.0f, 0});
 	std::vector<Point>& moves = m_moves;
@@ -126,13 +141,14 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 			const float step = (float)(std::abs(from.x - m.x) + std::abs(from.y - m.y));
 			const size_t tile = m.x + (size_t)m.y * width;
 			const bool known = m_stamp[tile] == mark;
-			const float h = known ? nodes[m_slot[tile]].h : std::sqrt((float)index.nearestSquared(m));
+			Point nearest = nodes[top.id].nearest;
+			const float h = known ? nodes[m_slot[tile]].h : std::sqrt((float)index.nearestSquared(m, nearest));
 			const float cost = h == 0 ? -1.0f : base + step + h;
 			if(!known) {
 				m_stamp[tile] = mark;
 				m_slot[tile] = (int)nodes.size();
 				open.push(HeapEntry{cost, (int)nodes.size()});
-				nodes.push_back(Node{m, top.id, cost, h, true});
+				nodes.push_back(Node{m, top.id, cost, h, true, nearest});
 			} else {
 				Node& existing = nodes[m_slot[tile]];
 				if(cost > existing.cost) {
