@@ -2,6 +2,7 @@
 #include "base/src/file.h"
 #include "base/src/log.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +279,32 @@ namespace {
 		printf("XML Parse Error: %s [%.32s]\n", message, position);
 	}
 
+	bool startsWithIgnoringCase(const char* s, const char* prefix) {
+		for(; *prefix; ++s, ++prefix)
+			if(tolower((unsigned char)*s) != tolower((unsigned char)*prefix)) return false;
+		return true;
+	}
+
+	// The reader ends at a "<!" construct it does not read; it says which and where, so that a
+	// document cut short is never silent. p is just after the '<'.
+	void unreadConstruct(const char* text, const char* p, bool inSubset) {
+		int line = 1;
+		for(const char* c = text; c < p; ++c) line += *c == '\n';
+		const char* name = p + 1;
+		const int length = (int)(skipName(name) - name);
+		if(strncmp(p, "![CDATA[", 8) == 0)
+			printf("Warning: XML: CDATA section on line %d is not read; the document ends there\n", line);
+		else if(startsWithIgnoringCase(p, "!DOCTYPE"))
+			printf("Warning: XML: Doctype not in capitals on line %d is not read; the document ends there\n", line);
+		else if(inSubset)
+			printf("Warning: XML: DOCTYPE internal subset ('<!%.*s') on line %d is not read; the document ends "
+			       "there\n",
+			       length, name, line);
+		else
+			printf("Warning: XML: Declaration '<!%.*s' on line %d is not read; the document ends there\n", length, name,
+			       line);
+	}
+
 	// Tag names, short values and short texts repeat all through a file. The reader hands out
 	// one shared string per repeated piece instead of a new copy each time, which spares most
 	// of a document's allocations. Shared texts are never changed in place, so this is safe.
@@ -321,6 +348,9 @@ void XML::read(const char* text, bool cut) {
 	char shortKey[64];
 	std::string longKey;
 	const char* p = text;
+	// Set by a DOCTYPE with a '[' before its first '>': the declarations of its internal
+	// subset follow
+	bool inSubset = false;
 	while(*p) {
 		p = strchr(p, '<');
 		if(!p) break;
@@ -338,6 +368,7 @@ void XML::read(const char* text, bool cut) {
 			if(strncmp(p, "!DOCTYPE", 8) == 0) {
 				const char* end = strchr(p, '>');
 				if(!end) return parseError("Extected '>'", p);
+				inSubset = memchr(p, '[', end - p) != nullptr;
 				p = end + 1;
 			} else if(strncmp(p, "!--", 3) == 0) {
 				p += 3;
@@ -351,7 +382,7 @@ void XML::read(const char* text, bool cut) {
 				p = end + 3;
 			} else {
 				// CDATA and other declarations are not read
-				return;
+				return unreadConstruct(text, p, inSubset && open.empty());
 			}
 			continue;
 		}

@@ -52,8 +52,16 @@ TEST(XMLReader, ReadsTheSubsetAndWritesItBack) {
 	    {"<a></a>ignored<b/>", "<a/>\n", ""},
 	    {"<a/><b x='2'><c/></b>", "<b x=\"2\">\n\t<c/>\n</b>\n", ""},
 	    // Malformed input keeps what was read so far
-	    {"<!doctype html><a/>", "", ""},
-	    {"<a><![CDATA[x]]><b/></a>", "<a/>\n", ""},
+	    // Constructs the reader does not read end it, with a warning that names them and their line
+	    {"<!doctype html><a/>", "",
+	     "Warning: XML: Doctype not in capitals on line 1 is not read; the document ends there\n"},
+	    {"<a>\n<b/>\n<![CDATA[x]]><c/></a>", "<a>\n\t<b/>\n</a>\n",
+	     "Warning: XML: CDATA section on line 3 is not read; the document ends there\n"},
+	    {"<!DOCTYPE a [\n<!ENTITY e 'x'>\n<!ENTITY f 'y'>\n]>\n<a/>", "",
+	     "Warning: XML: DOCTYPE internal subset ('<!ENTITY') on line 3 is not read; the document ends there\n"},
+	    {"<a x='1'>\n\n<!ELEMENT a ANY><b/></a>", "<a x=\"1\"/>\n",
+	     "Warning: XML: Declaration '<!ELEMENT' on line 3 is not read; the document ends there\n"},
+	    {"<a><!></a>", "<a/>\n", "Warning: XML: Declaration '<!' on line 1 is not read; the document ends there\n"},
 	    {"<a><b></b ></a>", "<a>\n\t<b/>\n</a>\n", "XML: Invalid closing tag 'b '. Expected b\n"},
 	    {"<a><b></c></a>", "<a>\n\t<b/>\n</a>\n", "XML: Invalid closing tag 'c'. Expected b\n"},
 	    {"<a><b>dropped text", "<a>\n\t<b/>\n</a>\n", ""},
