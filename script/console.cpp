@@ -6,15 +6,151 @@
 #include "base/src/opengl.h"
 #include "src/gui/font.h"
 
+#include "base/src/file.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdio_ext.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
-// Standard output writes straight into this buffer; the console splits it once per step.
-char captureBuffer[Console::CAPTURE_SIZE];
+// Everything any thread prints to standard output passes through a pipe. A small thread copies
+// every byte on to the real output at once and keeps the newest CAPTURE_SIZE bytes, which the
+// console takes once per step. Copying through and keeping happen under one lock, whichever
+// thread reads the pipe, so the real output and the console see the bytes in the same order.
+class OutputCapture {
+public:
+	static constexpr int SIZE = Console::CAPTURE_SIZE;
+
+	OutputCapture() : m_start(0), m_length(0), m_cut(false), m_users(0) {}
+	// At exit, also when a console was never destroyed: the descriptor is restored and the
+	// thread joined before the C runtime flushes its streams
+	~OutputCapture() {
+		if(m_users > 0) {
+			m_users = 1;
+			release();
+		}
+	}
+
+	// Starts the capture for the first user; false when it cannot run
+	bool acquire();
+	void release();
+	// Moves the kept bytes, everything printed up to this call, into text (SIZE + 1 bytes)
+	// with a NUL after them. cut tells whether older bytes were dropped before the first.
+	int take(char* text, bool* cut);
+
+private:
+	// With m_lock held: reads whatever waits in the pipe; -1 once the pipe has ended
+	int pump();
+	void keep(const char* data, int count);
+	void readLoop();
+
+	base::OutputPipe m_pipe;
+	std::mutex m_lock;
+	std::thread m_reader;
+	char m_ring[SIZE];
+	int m_start;
+	int m_length;
+	bool m_cut;
+	int m_users;
+};
+
+bool OutputCapture::acquire() {
+	if(m_users > 0) {
+		++m_users;
+		return true;
+	}
+	if(!m_pipe.open()) return false;
+	// Whole lines reach the pipe, and so the terminal, as they are printed
+	setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+	m_start = m_length = 0;
+	m_cut = false;
+	try {
+		m_reader = std::thread(&OutputCapture::readLoop, this);
+	} catch(const std::system_error&) {
+		fflush(stdout);
+		m_pipe.restore();
+		m_pipe.close();
+		return false;
+	}
+	m_users = 1;
+	return true;
+}
+
+void OutputCapture::release() {
+	if(m_users == 0 || --m_users > 0) return;
+	// Never print while holding the lock: a full pipe would wait for the reader, which waits
+	// for the lock
+	fflush(stdout);
+	{
+		std::lock_guard<std::mutex> guard(m_lock);
+		m_pipe.restore();
+	}
+	setvbuf(stdout, nullptr, _IONBF, 0);
+	m_pipe.wake();
+	m_reader.join();
+	std::lock_guard<std::mutex> guard(m_lock);
+	pump();
+	m_pipe.close();
+}
+
+void OutputCapture::readLoop() {
+	while(m_pipe.waitForData()) {
+		std::lock_guard<std::mutex> guard(m_lock);
+		if(pump() < 0) return;
+	}
+}
+
+int OutputCapture::pump() {
+	char chunk[SIZE];
+	for(;;) {
+		const int count = m_pipe.readAvailable(chunk, sizeof(chunk));
+		if(count <= 0) return count;
+		// A real output that refuses the bytes costs the terminal's copy only
+		m_pipe.writeThrough(chunk, count);
+		keep(chunk, count);
+	}
+}
+
+void OutputCapture::keep(const char* data, int count) {
+	if(count >= SIZE) {
+		m_cut = m_cut || m_length > 0 || count > SIZE;
+		memcpy(m_ring, data + count - SIZE, SIZE);
+		m_start = 0;
+		m_length = SIZE;
+		return;
+	}
+	const int drop = m_length + count - SIZE;
+	if(drop > 0) {
+		m_start = (m_start + drop) % SIZE;
+		m_length -= drop;
+		m_cut = true;
+	}
+	const int end = (m_start + m_length) % SIZE;
+	const int first = count < SIZE - end ? count : SIZE - end;
+	memcpy(m_ring + end, data, first);
+	memcpy(m_ring, data + first, count - first);
+	m_length += count;
+}
+
+int OutputCapture::take(char* text, bool* cut) {
+	std::lock_guard<std::mutex> guard(m_lock);
+	if(m_users > 0) pump();
+	const int first = m_length < SIZE - m_start ? m_length : SIZE - m_start;
+	memcpy(text, m_ring + m_start, first);
+	memcpy(text + first, m_ring, m_length - first);
+	const int length = m_length;
+	text[length] = 0;
+	*cut = m_cut;
+	m_start = m_length = 0;
+	m_cut = false;
+	return length;
+}
+
+OutputCapture capture;
 
 const int SLIDE_SPEED = 24;
 
@@ -30,6 +166,43 @@ enum ConsoleKey {
 	UP = 84,
 	DOWN = 85,
 };
+
+// The log colours its messages with escape sequences; the console shows plain text. A sequence
+// cut by a drain carries its state into the next one.
+enum EscapeState { TEXT, ESCAPE, SEQUENCE };
+
+int stripColours(char* text, int length, int& state) {
+	int out = 0;
+	for(int i = 0; i < length; ++i) {
+		const unsigned char c = (unsigned char)text[i];
+		if(state == ESCAPE) {
+			state = c == '[' ? SEQUENCE : TEXT;
+			continue;
+		}
+		if(state == SEQUENCE) {
+			if(c >= 0x20 && c <= 0x3f) continue;
+			state = TEXT;
+			if(c >= 0x40 && c <= 0x7e) continue;
+		}
+		if(c == 0x1b)
+			state = ESCAPE;
+		else if(c != 0)
+			text[out++] = (char)c;
+	}
+	text[out] = 0;
+	return out;
+}
+
+// A FLOAT or DOUBLE given to a bound or fixed integer must lie in its range: the conversion
+// of anything else has no meaningful result
+bool fitsTarget(const script::Variable& target, const script::Variable& value) {
+	if(!(target.isBound() || target.isFixed())) return true;
+	if(value.getType() != script::Variable::FLOAT && value.getType() != script::Variable::DOUBLE) return true;
+	const double d = value.getDouble();
+	if(target.getType() == script::Variable::INT) return d > -2147483649.0 && d < 2147483648.0;
+	if(target.getType() == script::Variable::UINT) return d > -1.0 && d < 4294967296.0;
+	return true;
+}
 
 bool isNameStart(char c) { return isalpha((unsigned char)c) || c == '_'; }
 bool isNameChar(char c) { return isalnum((unsigned char)c) || c == '_' || c == '.'; }
@@ -76,14 +249,13 @@ void Console::StringRing::push(const script::String& text) {
 Console::Console(gui::Font* font, const Point& size, int lines)
     : m_output(lines > 0 ? (unsigned)lines : 1u), m_history(HISTORY_SIZE), m_font(font), m_background(0, 0, 0, 0.3f),
       m_textColour(1, 1, 1, 1), m_fontSize(16), m_lineHeight(0), m_position(0, base::Game::getHeight() - size.y),
-      m_size(size), m_shownHeight(0), m_direction(0), m_cursor(0), m_historyPosition(-1), m_commands(8) {
+      m_size(size), m_shownHeight(0), m_direction(0), m_cursor(0), m_historyPosition(-1), m_commands(8),
+      m_capturing(false), m_escapeState(TEXT) {
 	m_line[0] = 0;
 	m_variables.makeObject();
 	setFont(font, 16);
-	// Text still pending in the previous buffer belongs to the real output
-	fflush(stdout);
-	memset(captureBuffer, 0, sizeof(captureBuffer));
-	setvbuf(stdout, captureBuffer, _IOFBF, sizeof(captureBuffer));
+	m_capturing = capture.acquire();
+	if(!m_capturing) logPrint("Warning: Standard output cannot be captured; the console shows no log\n");
 	logPrint("Buffer initialised\n");
 	Delegate<void(const char*)> help;
 	help.bind(this, &Console::printHelp);
@@ -91,8 +263,7 @@ Console::Console(gui::Font* font, const Point& size, int lines)
 }
 
 Console::~Console() {
-	fflush(stdout);
-	setbuf(stdout, nullptr);
+	if(m_capturing) capture.release();
 }
 
 void Console::setFont(gui::Font* font, int size) {
@@ -124,23 +295,24 @@ void Console::addOutput(char* text) {
 }
 
 void Console::drainOutput() {
-	// Holding the stream's lock keeps other threads' prints out of the buffer while it is read
-	// and cleared. Only the bytes the stream counts as pending are read: after an overflow the
-	// stream starts over at the front and older text may still lie behind it.
+	// This thread's unfinished line joins the rest; other threads' text is in the pipe already
+	fflush(stdout);
+	if(!m_capturing) return;
 	char text[CAPTURE_SIZE + 1];
-	flockfile(stdout);
-	size_t pending = __fpending(stdout);
-	if(pending > CAPTURE_SIZE) pending = CAPTURE_SIZE;
-	memcpy(text, captureBuffer, pending);
-	text[pending] = 0;
-	// When the real output refuses the text it would stay pending and be shown again next step
-	if(pending && fflush(stdout) != 0) {
-		__fpurge(stdout);
-		clearerr(stdout);
+	bool cut = false;
+	int length = capture.take(text, &cut);
+	char* start = text;
+	if(cut) {
+		// The oldest bytes were dropped: the first line lost its beginning and perhaps the
+		// beginning of a colour sequence
+		char* newline = (char*)memchr(text, '\n', length);
+		if(newline && newline + 1 < text + length) {
+			length -= (int)(newline + 1 - text);
+			start = newline + 1;
+		}
+		m_escapeState = TEXT;
 	}
-	memset(captureBuffer, 0, sizeof(captureBuffer));
-	funlockfile(stdout);
-	if(pending) addOutput(text);
+	if(stripColours(start, length, m_escapeState) > 0) addOutput(start);
 }
 
 void Console::update() {
@@ -373,6 +545,8 @@ script::Variable Console::parseValue(const char* text, int* length) {
 		if(n == 0) return script::Variable();
 		*length = n;
 		if(memchr(text, '.', n)) return script::Variable(value);
+		// Out of range, infinite or not a number: no integer to give
+		if(!(value > -2147483649.0 && value < 2147483648.0)) return script::Variable();
 		return script::Variable((int)value);
 	}
 	if(c == '"') {
@@ -471,11 +645,19 @@ bool Console::execute(char* line) {
 			logPrint("Cannot set %s to %s: it would contain itself\n", word.c_str(), name);
 			return false;
 		}
+		if(!fitsTarget(target, found)) {
+			logPrint("Invalid value %s\n", valueText);
+			return false;
+		}
 		// A copy first: the source may live inside the tree the assignment replaces
 		const script::Variable source = found;
 		target = source;
 		logPrint("Set %s to %s\n", word.c_str(), source.toString().c_str());
 	} else {
+		if(!fitsTarget(target, value)) {
+			logPrint("Invalid value %s\n", valueText);
+			return false;
+		}
 		target = value;
 		logPrint("Set %s to %s\n", word.c_str(), value.toString().c_str());
 	}

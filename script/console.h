@@ -1,9 +1,10 @@
 // Drop-down developer console.
-// From construction until destruction, standard output is fully buffered into one static
-// 8192-byte buffer; every step the console drains that buffer into its ring of output lines,
-// so all log text of every thread shows up here on the main thread. One command line at a
+// From construction until destruction, standard output's descriptor feeds a pipe: a small
+// thread copies every byte on to the real output and keeps the newest 8192 bytes, which the
+// console drains once per step into its ring of output lines, so all log text of every thread
+// shows up here on the main thread, without the log's colour sequences. One command line at a
 // time lists, shows and sets the variables of its settings tree or runs a registered command.
-// Only one console should exist at a time: they all share the capture buffer.
+// Only one console should exist at a time: they all share the capture.
 #pragma once
 
 #include "base/src/delegate.h"
@@ -58,7 +59,7 @@ public:
 	void update();
 	// The same with the step's input given: toggle pressed, last key code and character
 	void update(bool togglePressed, int key, int character);
-	// Moves whatever standard output holds into the output lines
+	// Moves everything printed so far, by any thread, into the output lines
 	void drainOutput();
 	// Once per frame, after the GUI
 	void draw() const;
@@ -104,4 +105,6 @@ private:
 	int m_historyPosition;
 	script::Variable m_variables;
 	base::HashMap<Delegate<void(const char*)>> m_commands;
+	bool m_capturing;
+	int m_escapeState;
 };

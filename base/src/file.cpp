@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,6 +409,108 @@ bool replaceFile(const char* path, const void* data, size_t size, std::string* p
 	if(dir >= 0) {
 		fsync(dir);
 		close(dir);
+	}
+	return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+	bool outputPipeOpen = false;
+
+	void closeDescriptor(int& fd) {
+		if(fd >= 0) ::close(fd);
+		fd = -1;
+	}
+} // namespace
+
+OutputPipe::OutputPipe() : m_read(-1), m_real(-1), m_wakeRead(-1), m_wakeWrite(-1) {}
+
+OutputPipe::~OutputPipe() {
+	restore();
+	close();
+}
+
+bool OutputPipe::open() {
+	if(outputPipeOpen) return false;
+	fflush(stdout);
+	int data[2], wakeup[2];
+	if(pipe2(data, O_CLOEXEC) != 0) return false;
+	if(pipe2(wakeup, O_CLOEXEC | O_NONBLOCK) != 0) {
+		::close(data[0]);
+		::close(data[1]);
+		return false;
+	}
+	const int real = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+	// Readers never block: the owner waits in waitForData, where it can also be woken
+	if(real < 0 || fcntl(data[0], F_SETFL, O_NONBLOCK) != 0 || dup2(data[1], STDOUT_FILENO) < 0) {
+		if(real >= 0) ::close(real);
+		for(int fd : {data[0], data[1], wakeup[0], wakeup[1]}) ::close(fd);
+		return false;
+	}
+	// Standard output's descriptor is now the only write end, so restoring it ends the pipe
+	::close(data[1]);
+	m_read = data[0];
+	m_real = real;
+	m_wakeRead = wakeup[0];
+	m_wakeWrite = wakeup[1];
+	outputPipeOpen = true;
+	return true;
+}
+
+void OutputPipe::restore() {
+	if(m_real < 0) return;
+	dup2(m_real, STDOUT_FILENO);
+	closeDescriptor(m_real);
+}
+
+void OutputPipe::close() {
+	if(m_read < 0) return;
+	restore();
+	closeDescriptor(m_read);
+	closeDescriptor(m_wakeRead);
+	closeDescriptor(m_wakeWrite);
+	outputPipeOpen = false;
+}
+
+bool OutputPipe::waitForData() {
+	pollfd fds[2] = {{m_read, POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
+	for(;;) {
+		const int ready = poll(fds, 2, -1);
+		if(ready < 0 && errno == EINTR) continue;
+		if(ready < 0 || fds[1].revents) return false;
+		if(fds[0].revents) return true;
+	}
+}
+
+void OutputPipe::wake() {
+	if(m_wakeWrite < 0) return;
+	const char byte = 1;
+	// A full wake pipe already holds a wake-up
+	while(write(m_wakeWrite, &byte, 1) < 0 && errno == EINTR) {
+	}
+}
+
+int OutputPipe::readAvailable(char* buffer, int size) {
+	if(m_read < 0) return -1;
+	for(;;) {
+		const ssize_t count = read(m_read, buffer, (size_t)size);
+		if(count > 0) return (int)count;
+		if(count == 0) return -1;
+		if(errno == EINTR) continue;
+		return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+	}
+}
+
+bool OutputPipe::writeThrough(const char* data, int size) {
+	// The real output is restored before it is closed, so standard output holds it then
+	const int fd = m_real >= 0 ? m_real : STDOUT_FILENO;
+	while(size > 0) {
+		const ssize_t count = write(fd, data, (size_t)size);
+		if(count < 0 && errno == EINTR) continue;
+		if(count <= 0) return false;
+		data += count;
+		size -= (int)count;
 	}
 	return true;
 }

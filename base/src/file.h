@@ -127,4 +127,41 @@ private:
 // with the failed step and the system's reason in problem.
 bool replaceFile(const char* path, const void* data, size_t size, std::string* problem = nullptr);
 
+// Standard output's descriptor pointed at the write end of a pipe, so that everything any
+// thread prints can be read back here, while the real output stays reachable for copying the
+// bytes on. Only one can be open at a time. waitForData and readAvailable may run on another
+// thread than open and restore; close runs after that thread has finished.
+class OutputPipe {
+public:
+	OutputPipe();
+	~OutputPipe();
+	OutputPipe(const OutputPipe&) = delete;
+	OutputPipe& operator=(const OutputPipe&) = delete;
+
+	// Flushes standard output and points its descriptor at a new pipe; false, changing
+	// nothing, when the system refuses or another pipe is open
+	bool open();
+	// Points standard output's descriptor back at the real output; the pipe's reader then
+	// finds its end once it has read what is left. Text still in standard output's buffer
+	// goes to wherever the descriptor points when it is flushed: flush first to capture it.
+	void restore();
+	// Closes what is left open: after restore and once nothing waits or reads any more
+	void close();
+	bool isOpen() const { return m_read >= 0; }
+
+	// Blocks until bytes wait in the pipe or its end is reached (true) or until wake (false)
+	bool waitForData();
+	void wake();
+	// Never blocks: the bytes read, 0 when none wait, -1 at the pipe's end
+	int readAvailable(char* buffer, int size);
+	// The whole of the data to the real output; false when that refuses it
+	bool writeThrough(const char* data, int size);
+
+private:
+	int m_read;
+	int m_real;
+	int m_wakeRead;
+	int m_wakeWrite;
+};
+
 } // namespace base

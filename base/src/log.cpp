@@ -17,12 +17,15 @@ int logPrint(const char* format, ...) {
 	else if(format[0] == '[')
 		colour = "\x1b[1;34m";
 
+	// Another thread's print between the colour and its reset would take on the colour
+	flockfile(stdout);
 	if(colour) fputs(colour, stdout);
 	va_list args;
 	va_start(args, format);
 	const int count = vprintf(format, args);
 	va_end(args);
 	if(colour) fputs("\x1b[0m", stdout);
+	funlockfile(stdout);
 	return count;
 }
 

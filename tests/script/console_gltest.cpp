@@ -3,9 +3,21 @@
 #include "base/src/framebuffer.h"
 #include "base/src/opengl.h"
 #include "src/gui/font.h"
+#include "base/src/log.h"
 #include "tests/support/gl_environment.h"
+#include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -110,6 +122,93 @@ TEST_F(ConsoleGL, PromptAndOutputLinesStackUpwardFromTheBottomEdge) {
 	EXPECT_EQ(lit(bottom + 3 * line + 2, SIZE, 100), 0) << "no more lines";
 	EXPECT_EQ(lit(0, bottom - 2, 100), 0) << "nothing below the console";
 	EXPECT_FALSE(GL_CHECK_ERROR());
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	for(std::string line; std::getline(in, line);) lines.push_back(line);
+	return lines;
+}
+
+std::string withoutColours(const std::string& text) {
+	std::string out;
+	for(size_t i = 0; i < text.size(); ++i) {
+		if(text[i] == '\x1b') {
+			while(i < text.size() && text[i] != 'm') ++i;
+			continue;
+		}
+		out += text[i];
+	}
+	return out;
+}
+
+// Two threads print while the main thread logs in colour and a GL check flushes standard output
+// in between. The terminal, here a file standing in for it, gets every byte, colours included;
+// the console gets every line once, in the terminal's order, without colours.
+TEST(ConsoleCaptureGL, EveryThreadsLinesReachBothTheConsoleAndTheTerminal) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const std::string terminalPath = testing_paths::scratch("console") + "/terminal.txt";
+	fflush(stdout);
+	const int saved = dup(1);
+	const int terminal = open(terminalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	ASSERT_GE(terminal, 0);
+	dup2(terminal, 1);
+
+	const int COUNT = 60;
+	std::vector<std::string> consoleLines;
+	{
+		Console console(nullptr, Point(100, 100), 4 * COUNT + 8);
+		auto writer = [](char name) {
+			for(int i = 0; i < COUNT; ++i) printf("thread %c line %d\n", name, i);
+		};
+		std::thread a(writer, 'a');
+		std::thread b(writer, 'b');
+		for(int i = 0; i < COUNT; ++i) {
+			logPrint(i % 2 ? "Warning: log line %d\n" : "Error: log line %d\n", i);
+			EXPECT_FALSE(GL_CHECK_ERROR());
+			if(i % 10 == 0) console.drainOutput();
+		}
+		a.join();
+		b.join();
+		logPrint("[last line]\n");
+		console.drainOutput();
+		const Console::StringRing& out = console.getOutput();
+		for(unsigned i = out.size(); i-- > 0;) consoleLines.push_back(out.get(i).c_str());
+	}
+	fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	close(terminal);
+
+	std::ifstream in(terminalPath, std::ios::binary);
+	const std::string terminalText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_NE(terminalText.find("\x1b[1;31mError: log line 0\n\x1b[0m"), std::string::npos)
+	    << "the terminal keeps the colours";
+	EXPECT_NE(terminalText.find("\x1b[1;34m[last line]\n\x1b[0m"), std::string::npos);
+
+	for(const std::string& line : consoleLines) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+	const std::vector<std::string> terminalLines = splitLines(withoutColours(terminalText));
+	EXPECT_EQ(consoleLines, terminalLines);
+
+	// Every line once, and each source's lines in the order they were printed
+	std::map<std::string, int> next;
+	for(const std::string& line : consoleLines) {
+		char source[16];
+		int number = -1;
+		if(sscanf(line.c_str(), "thread %15s line %d", source, &number) == 2 ||
+		   sscanf(line.c_str(), "%15[^:]: log line %d", source, &number) == 2) {
+			const std::string key = source[0] == 'W' || source[0] == 'E' ? "log" : source;
+			EXPECT_EQ(number, next[key]) << line;
+			next[key] = number + 1;
+		}
+	}
+	EXPECT_EQ(next["a"], COUNT);
+	EXPECT_EQ(next["b"], COUNT);
+	EXPECT_EQ(next["log"], COUNT);
+	ASSERT_FALSE(consoleLines.empty());
+	EXPECT_EQ(consoleLines.front(), "Buffer initialised");
+	EXPECT_EQ(consoleLines.back(), "[last line]");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "script/console.h"
 
+#include "base/src/log.h"
 #include "tests/script/script_helpers.h"
 
 #include <gtest/gtest.h>
@@ -507,27 +508,89 @@ TEST(ConsoleCapture, OtherThreadsOutputArrivesWholeAndInOrder) {
 }
 
 TEST(ConsoleCapture, RefusedRealOutputIsShownOnce) {
-	Console console(nullptr, Point(100, 100), 8);
-	console.drainOutput();
+	// The real output refuses every byte: the console still shows each line once
 	fflush(stdout);
 	const int saved = dup(1);
 	const int full = open("/dev/full", O_WRONLY);
 	ASSERT_GE(full, 0);
 	dup2(full, 1);
-	printf("cannot be written\n");
-	console.drainOutput();
-	console.drainOutput();
-	printf("next\n");
-	console.drainOutput();
+	{
+		Console console(nullptr, Point(100, 100), 8);
+		printf("cannot be written\n");
+		console.drainOutput();
+		console.drainOutput();
+		printf("next\n");
+		console.drainOutput();
+		const Console::StringRing& out = console.getOutput();
+		EXPECT_STREQ(out.get(0).c_str(), "next");
+		EXPECT_STREQ(out.get(1).c_str(), "cannot be written");
+		EXPECT_STREQ(out.get(2).c_str(), "Buffer initialised");
+		EXPECT_STREQ(out.get(3).c_str(), "");
+	}
 	fflush(stdout);
 	dup2(saved, 1);
 	close(saved);
 	close(full);
 	clearerr(stdout);
+}
+
+TEST(ConsoleCapture, ColourSequencesAreLeftOutEvenWhenADrainCutsThem) {
+	Console console(nullptr, Point(100, 100), 8);
+	console.drainOutput();
+	logPrint("Error: red\n");
+	logPrint("Warning: yellow\n");
+	logPrint("[blue]\n");
+	printf("plain");
+	fflush(stdout);
+	console.drainOutput();
+	// A sequence split across two steps
+	printf("\x1b[1;");
+	fflush(stdout);
+	console.drainOutput();
+	printf("31mafter the cut\x1b[0m\n");
+	console.drainOutput();
 	const Console::StringRing& out = console.getOutput();
-	EXPECT_STREQ(out.get(0).c_str(), "next");
-	EXPECT_STREQ(out.get(1).c_str(), "cannot be written");
-	EXPECT_STREQ(out.get(2).c_str(), "Buffer initialised");
+	const char* expected[] = {"after the cut", "plain", "[blue]", "Warning: yellow", "Error: red"};
+	for(unsigned i = 0; i < 5; ++i) EXPECT_STREQ(out.get(i).c_str(), expected[i]) << i;
+}
+
+TEST(ConsoleCapture, OutOfRangeIntegersAreRefused) {
+	Console console(nullptr, Point(100, 100), 8);
+	int bound = 7;
+	unsigned boundUnsigned = 7;
+	console.getVariables().createPath("i").bind(&bound, 0);
+	console.getVariables().createPath("u").bind(&boundUnsigned, 0);
+	const struct {
+		const char* line;
+		int expected;
+		unsigned expectedUnsigned;
+	} cases[] = {
+	    {"i = 99999999999", 7, 7},
+	    {"i = -99999999999", 7, 7},
+	    {"i = 1e300", 7, 7},
+	    {"i = -inf", 7, 7},
+	    {"i = 1.0e300", 7, 7},
+	    {"i = -nan", 7, 7},
+	    {"i = 2147483647", 2147483647, 7},
+	    {"i = -2147483648", -2147483647 - 1, 7},
+	    {"u = -1.5", -2147483647 - 1, 7},
+	    {"u = 4294967296.0", -2147483647 - 1, 7},
+	    {"u = 4294967295.0", -2147483647 - 1, 4294967295u},
+	};
+	for(const auto& c : cases) {
+		console.drainOutput();
+		char line[Console::LINE_SIZE];
+		snprintf(line, sizeof(line), "%s", c.line);
+		console.execute(line);
+		console.drainOutput();
+		EXPECT_EQ(bound, c.expected) << c.line;
+		EXPECT_EQ(boundUnsigned, c.expectedUnsigned) << c.line;
+	}
+	// The refusal names the value as typed
+	char line[] = "i = 1e300";
+	console.execute(line);
+	console.drainOutput();
+	EXPECT_STREQ(console.getOutput().get(0).c_str(), "Invalid value 1e300");
 }
 
 TEST(ConsoleCapture, DestructionRestoresUnbufferedOutput) {
