@@ -81,6 +81,29 @@ void Window::onSizerDragged(Widget*, const Point& p, int buttons) {
 
 Popup::Popup(const Rect& rect, Skin* skin) : Widget(rect, skin), m_owner(nullptr) {}
 
+Popup::~Popup() {
+	setOwner(nullptr);
+	for(Popup* sub : m_subPopups) sub->m_owner = nullptr;
+}
+
+void Popup::setOwner(Popup* owner) {
+	if(owner == m_owner) return;
+	if(m_owner) {
+		std::vector<Popup*>& list = m_owner->m_subPopups;
+		list.erase(std::remove(list.begin(), list.end(), this), list.end());
+	}
+	m_owner = owner;
+	if(owner) owner->m_subPopups.push_back(this);
+}
+
+bool Popup::isOwnerOf(const Popup* popup) const {
+	// The owner chain is free of cycles: setOwner is refused any that would close one
+	for(; popup; popup = popup->m_owner) {
+		if(popup == this) return true;
+	}
+	return false;
+}
+
 void Popup::initialise(Root* root, const PropertyMap& properties) {
 	Widget::initialise(root, properties);
 	setVisible(false);
@@ -100,10 +123,11 @@ void Popup::showAt(Root* root, const Point& position, Widget* opener) {
 	root->getRootWidget()->add(this, position.x, position.y);
 	setVisible(true);
 	if(Popup* owner = enclosingPopup(opener)) {
-		owner->m_subPopups.push_back(this);
-		m_owner = owner;
+		// Owning itself, directly or through its sub-pop-ups, would make close recurse forever
+		if(!isOwnerOf(owner)) setOwner(owner);
 		return;
 	}
+	setOwner(nullptr);
 	eventLostFocus.bind(this, &Popup::onFocusLost);
 	setFocus();
 }

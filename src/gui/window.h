@@ -48,12 +48,15 @@ public:
 	WIDGET_TYPE(Popup, Widget)
 
 	Popup(const Rect& rect, Skin* skin);
+	// Leaves its owner's list; its sub-pop-ups become top-level
+	~Popup() override;
 
 	// Hides the pop-up until it is shown
 	void initialise(Root* root, const PropertyMap& properties) override;
 
 	// Shows the pop-up on top of the GUI at position; an opener inside another pop-up makes this
-	// one its sub-pop-up, which leaves the focus where it is
+	// one its sub-pop-up, which leaves the focus where it is. An opener inside this pop-up or
+	// inside one of its own sub-pop-ups only moves it: a pop-up never owns itself.
 	void showAt(Root* root, const Point& position, Widget* opener);
 	// side 0 left of the widget, 1 right, 2 above, 3 below
 	void showBeside(Widget* widget, int side);
@@ -68,8 +71,13 @@ public:
 	const std::vector<Popup*>& getSubPopups() const { return m_subPopups; }
 
 private:
+	// Moves this pop-up from its old owner's sub-pop-ups to the new owner's (null: none)
+	void setOwner(Popup* owner);
+	// True when popup is this one or lies below it in the owner chain
+	bool isOwnerOf(const Popup* popup) const;
+
 	Popup* m_owner;
-	std::vector<Popup*> m_subPopups; // appended at every opening, never shrunk
+	std::vector<Popup*> m_subPopups; // each once; a pop-up leaves when it gets another owner
 };
 
 } // namespace gui

@@ -4,7 +4,9 @@
 #include "src/gui/root.h"
 #include "tests/gui/log_capture.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using gui::Button;
 using gui::Popup;
@@ -257,7 +259,7 @@ TEST_F(Popups, FocusLeavingEveryPopupClosesThem) {
 	sub->findWidget("deep")->setFocus();
 	EXPECT_TRUE(menu->isVisible());
 	EXPECT_TRUE(sub->isVisible());
-	EXPECT_EQ(menu->getSubPopups().size(), 2u);
+	EXPECT_EQ(menu->getSubPopups().size(), 1u) << "shown again, listed once";
 
 	// Focus leaving every pop-up closes the menu and its sub-pop-ups
 	outside->setFocus();
@@ -272,6 +274,68 @@ TEST_F(Popups, FocusLeavingEveryPopupClosesThem) {
 	EXPECT_TRUE(menu->isVisible());
 	menu->close();
 	EXPECT_FALSE(menu->isVisible());
+}
+
+TEST_F(Popups, APopupNeverOwnsItselfOrItsOwners) {
+	Delegate<void(Button*)> none;
+	Widget* item = menu->addItem(&root, "item", "item", "Item", none);
+	Widget* deep = sub->addItem(&root, "item", "deep", "Deep", none);
+	Popup* third = makePopup();
+	Widget* deeper = third->addItem(&root, "item", "deeper", "Deeper", none);
+	menu->showAt(&root, Point(10, 10), nullptr);
+	sub->showBeside(item, 1);
+	third->showBeside(deep, 1);
+	ASSERT_EQ(third->getOwner(), sub);
+
+	const struct {
+		const char* what;
+		Popup* shown;
+		Widget* opener;
+	} cases[] = {
+	    {"from its own item", menu, item},
+	    {"from an item of its sub-pop-up", menu, deep},
+	    {"from an item two levels down", menu, deeper},
+	    {"a sub-pop-up from its own item", sub, deep},
+	    {"a sub-pop-up from its sub-pop-up", sub, deeper},
+	    {"the same sub-pop-up again", third, deep},
+	};
+	for(const auto& c : cases) {
+		c.shown->showAt(&root, Point(20, 20), c.opener);
+		EXPECT_TRUE(c.shown->isVisible()) << c.what;
+		EXPECT_EQ(c.shown->getAbsolutePosition(), Point(20, 20)) << c.what << ": still moved";
+		EXPECT_EQ(menu->getOwner(), nullptr) << c.what;
+		EXPECT_EQ(sub->getOwner(), menu) << c.what;
+		EXPECT_EQ(third->getOwner(), sub) << c.what;
+		EXPECT_EQ(menu->getSubPopups(), std::vector<Popup*>{sub}) << c.what;
+		EXPECT_EQ(sub->getSubPopups(), std::vector<Popup*>{third}) << c.what;
+		EXPECT_TRUE(third->getSubPopups().empty()) << c.what;
+	}
+	// Closing ends: every pop-up of the chain is hidden once
+	menu->close();
+	EXPECT_FALSE(menu->isVisible() || sub->isVisible() || third->isVisible());
+
+	// Another owner takes the pop-up over; the old one no longer closes it
+	Popup* otherMenu = makePopup();
+	Widget* otherItem = otherMenu->addItem(&root, "item", "other", "Other", none);
+	otherMenu->showAt(&root, Point(200, 10), nullptr);
+	third->showBeside(otherItem, 1);
+	EXPECT_EQ(third->getOwner(), otherMenu);
+	EXPECT_TRUE(sub->getSubPopups().empty());
+	sub->close();
+	EXPECT_TRUE(third->isVisible());
+
+	// A deleted sub-pop-up leaves its owner's list; a deleted owner frees its sub-pop-ups
+	third->removeFromParent();
+	popups.erase(std::find(popups.begin(), popups.end(), third));
+	delete third;
+	EXPECT_TRUE(otherMenu->getSubPopups().empty());
+	otherMenu->close();
+	sub->showBeside(item, 1);
+	menu->removeFromParent();
+	popups.erase(std::find(popups.begin(), popups.end(), menu));
+	delete menu;
+	EXPECT_EQ(sub->getOwner(), nullptr);
+	sub->close();
 }
 
 TEST_F(Popups, ShowingWithoutARootDoesNothing) {
