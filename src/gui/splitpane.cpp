@@ -77,11 +77,16 @@ void SplitPane::add(Widget* child, int index) {
 
 bool SplitPane::remove(Widget* child) {
 	if(child && !child->isTemplatePart() && child->getParent() == this) {
+		// One sash goes with the pane: the one before it, or for the first pane the one after
 		const int index = child->getIndex();
-		Widget* sash = index > 0 ? getTemplatePart(index - 1) : nullptr;
-		if(sash == m_sash)
-			sash->setVisible(false);
-		else if(sash) {
+		Widget* sash = getTemplatePart(index > 0 ? index - 1 : 0);
+		if(sash == m_sash && getTemplatePartCount() > 1) {
+			// The template itself is needed for later panes: another sash takes its place
+			m_sash = getTemplatePart(sash == getTemplatePart(0) ? 1 : 0);
+		}
+		if(sash == m_sash) {
+			if(sash) sash->setVisible(false);
+		} else if(sash) {
 			Widget::remove(sash);
 			delete sash;
 		}

@@ -174,3 +174,48 @@ TEST(SplitPane, PanesDefinedBeforeInitialiseGetTheirSashes) {
 	EXPECT_EQ(split->getChild(2)->getSize().x, 100);
 	delete split;
 }
+
+TEST(SplitPane, RemovingAnyPaneTakesOneSashWithIt) {
+	// Three panes of 100 with sashes at 100 and 208; the sash before the pane goes, or for the
+	// first pane the one after it, and the neighbour takes the freed length
+	const struct {
+		int removed;
+		int sash;
+		int firstLength;
+	} cases[] = {{0, 208, 208}, {1, 208, 208}, {2, 100, 100}};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.removed);
+		SplitPane* split = makePane(0, 316, {100, 100, 100}, nullptr);
+		ASSERT_EQ(split->getTemplatePartCount(), 2);
+		Widget* pane = split->getChild(c.removed);
+		EXPECT_TRUE(split->remove(pane));
+		delete pane;
+		ASSERT_EQ(split->getPaneCount(), 2);
+		ASSERT_EQ(split->getTemplatePartCount(), 1);
+		Widget* sash = split->getTemplatePart(0);
+		EXPECT_TRUE(sash->isVisible());
+		EXPECT_EQ(sash->getPosition().x, c.sash);
+		split->layoutPanes();
+		EXPECT_EQ(split->getChild(0)->getSize().x, c.firstLength);
+		EXPECT_EQ(split->getChild(1)->getPosition().x, c.firstLength + 8);
+
+		// Down to one pane: the last sash stays, hidden
+		pane = split->getChild(0);
+		EXPECT_TRUE(split->remove(pane));
+		delete pane;
+		EXPECT_EQ(split->getTemplatePartCount(), 1);
+		EXPECT_FALSE(split->getTemplatePart(0)->isVisible());
+
+		// New panes still get their sashes from whichever sash is left
+		split->add(new Widget(Rect(0, 0, 10, 100), nullptr));
+		split->add(new Widget(Rect(0, 0, 10, 100), nullptr));
+		EXPECT_EQ(split->getPaneCount(), 3);
+		ASSERT_EQ(split->getTemplatePartCount(), 2);
+		for(int i = 0; i < 2; ++i) {
+			EXPECT_TRUE(split->getTemplatePart(i)->isVisible());
+			EXPECT_EQ(split->getTemplatePart(i)->getSize(), Point(8, 100));
+			EXPECT_TRUE(split->getTemplatePart(i)->eventMouseDown);
+		}
+		delete split;
+	}
+}
