@@ -105,8 +105,7 @@ void Image::initialise(Root* root, const PropertyMap& properties) {
 	if(const char* v = properties.get("image", nullptr)) {
 		if(root && root->getRenderer()) {
 			Renderer* renderer = root->getRenderer();
-			int index = renderer->findImage(v);
-			if(index < 0) index = renderer->loadImage(v);
+			const int index = renderer->findOrLoadImage(v);
 			setImage(index);
 			if(isAutosize() && index >= 0) resizeAnchored(renderer->getImageSize(index));
 		}
@@ -126,9 +125,7 @@ void Image::setImage(int index) {
 void Image::setImage(const char* name) {
 	int index = -1;
 	if(name && m_root && m_root->getRenderer()) {
-		Renderer* renderer = m_root->getRenderer();
-		index = renderer->findImage(name);
-		if(index < 0) index = renderer->loadImage(name);
+		index = m_root->getRenderer()->findOrLoadImage(name);
 	}
 	setImage(index);
 }

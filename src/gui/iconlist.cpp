@@ -1,20 +1,10 @@
 #include "src/gui/iconlist.h"
 
-#include <cstring>
-
 namespace gui {
-
-namespace {
-	void copyName(char (&target)[64], const char* name) {
-		if(!name) name = "";
-		strncpy(target, name, sizeof(target) - 1);
-		target[sizeof(target) - 1] = 0;
-	}
-} // namespace
 
 int IconList::add(const char* name, const Rect& rect) {
 	Entry entry;
-	copyName(entry.name, name);
+	entry.name = name ? name : "";
 	entry.rect = rect;
 	m_icons.push_back(entry);
 	return (int)m_icons.size() - 1;
@@ -23,7 +13,7 @@ int IconList::add(const char* name, const Rect& rect) {
 int IconList::find(const char* name) const {
 	if(!name) name = "";
 	for(size_t i = 0; i < m_icons.size(); ++i) {
-		if(strcmp(m_icons[i].name, name) == 0) return (int)i;
+		if(m_icons[i].name == name) return (int)i;
 	}
 	return -1;
 }
@@ -39,7 +29,7 @@ void IconList::setRect(int index, const Rect& rect) {
 }
 
 void IconList::setName(int index, const char* name) {
-	if(Entry* entry = getEntry(index)) copyName(entry->name, name);
+	if(Entry* entry = getEntry(index)) entry->name = name ? name : "";
 }
 
 void IconList::remove(int index) {

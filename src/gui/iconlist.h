@@ -5,6 +5,7 @@
 
 #include "base/src/math.h"
 
+#include <string>
 #include <vector>
 
 namespace gui {
@@ -12,8 +13,8 @@ namespace gui {
 class IconList {
 public:
 	struct Entry {
-		char name[64]; // at most 63 characters; longer names are cut
-		Rect rect;     // pixels of the image
+		std::string name; // whole, however long
+		Rect rect;        // pixels of the image
 	};
 
 	IconList() : m_image(0) {}

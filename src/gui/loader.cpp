@@ -180,8 +180,7 @@ void Root::parseSkin(const base::XMLElement& e) {
 			skin->setFont(font, size, h | v);
 		} else if(isElement(c, "image")) {
 			const char* file = c.attribute("file", "");
-			int index = m_renderer->findImage(file);
-			if(index < 0) index = m_renderer->loadImage(file);
+			const int index = m_renderer->findOrLoadImage(file);
 			if(index < 0) logPrint("Failed to load image '%s' for skin '%s'\n", file, name);
 			skin->setImage(index);
 		} else if(isElement(c, "generate")) {
@@ -190,10 +189,12 @@ void Root::parseSkin(const base::XMLElement& e) {
 			const unsigned selLine = c.attribute("selline", line);
 			const unsigned selBack = c.attribute("selback", back);
 			const char* states = c.attribute("states", "");
-			skin->setImage(m_renderer->getAutoImage(line, back, selLine, selBack));
+			const bool selected = strstr(states, "selected");
+			// Selected states point into the rows below the first eight, so the image needs
+			// them even when their colours repeat the others
+			skin->setImage(m_renderer->getAutoImage(line, back, selLine, selBack, selected));
 			const Skin::Border border(2);
 			skin->setState(0, Rect(0, 0, 4, 4), border, 0xffffffff, Point());
-			const bool selected = strstr(states, "selected");
 			static const char* const names[] = {"normal", "highlight", "pressed", "disabled"};
 			for(int i = 0; i < 4; ++i) {
 				if(!strstr(states, names[i])) continue;
@@ -260,8 +261,7 @@ void Root::parseIconList(const base::XMLElement& e) {
 				list->add(iconName, r);
 		} else if(isElement(c, "image")) {
 			const char* file = c.attribute("file", "");
-			int index = m_renderer->findImage(file);
-			if(index < 0) index = m_renderer->loadImage(file);
+			const int index = m_renderer->findOrLoadImage(file);
 			if(index < 0) logPrint("Failed to load image '%s' for icon set '%s'\n", file, name);
 			list->setImage(index);
 		}

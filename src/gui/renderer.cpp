@@ -147,9 +147,9 @@ Skin* Renderer::createDefaultSkin() {
 
 int Renderer::getAutoImage(unsigned line, unsigned back) { return getAutoImage(line, back, line, back); }
 
-int Renderer::getAutoImage(unsigned line, unsigned back, unsigned selLine, unsigned selBack) {
+int Renderer::getAutoImage(unsigned line, unsigned back, unsigned selLine, unsigned selBack, bool selectedRows) {
 	char name[64];
-	const bool single = selLine == line && selBack == back;
+	const bool single = !selectedRows && selLine == line && selBack == back;
 	if(single)
 		snprintf(name, sizeof(name), "auto(%x,%x)", line, back);
 	else
@@ -171,6 +171,11 @@ int Renderer::loadImage(const char* file) {
 	return addImage(file, image.getWidth(), image.getHeight(), image.getBytesPerPixel(), image.getData(), false);
 }
 
+int Renderer::findOrLoadImage(const char* file) {
+	const int index = findImage(file);
+	return index >= 0 ? index : loadImage(file);
+}
+
 int Renderer::addImage(const char* name, int w, int h, int channels, const uint8_t* pixels, bool clamp) {
 	if(w <= 0 || h <= 0 || channels < 1 || channels > 4) {
 		logPrint("Error: Cannot make GUI image '%s' of %dx%d with %d channels\n", name ? name : "", w, h, channels);
@@ -183,11 +188,7 @@ int Renderer::addImage(const char* name, int w, int h, int channels, const uint8
 
 int Renderer::addImage(const char* name, int w, int h, unsigned texture) {
 	ImageEntry entry;
-	memset(&entry, 0, sizeof(entry));
-	if(name) {
-		strncpy(entry.name, name, sizeof(entry.name) - 1);
-		entry.name[sizeof(entry.name) - 1] = 0;
-	}
+	entry.name = name ? name : "";
 	entry.texture = texture;
 	entry.invWidth = w > 0 ? 1.0f / w : 0.0f;
 	entry.invHeight = h > 0 ? 1.0f / h : 0.0f;
@@ -199,7 +200,7 @@ int Renderer::addImage(const char* name, int w, int h, unsigned texture) {
 int Renderer::findImage(const char* name) const {
 	if(!name) return -1;
 	for(size_t i = 0; i < m_images.size(); ++i) {
-		if(strcmp(m_images[i].name, name) == 0) return (int)i;
+		if(m_images[i].name == name) return (int)i;
 	}
 	return -1;
 }
@@ -222,7 +223,7 @@ Point Renderer::getImageSize(int index) const {
 }
 
 const char* Renderer::getImageName(int index) const {
-	return index >= 0 && index < getImageCount() ? m_images[index].name : "";
+	return index >= 0 && index < getImageCount() ? m_images[index].name.c_str() : "";
 }
 
 void Renderer::addImageReference(int index) {
@@ -235,6 +236,10 @@ void Renderer::releaseImage(int index) {
 
 void Renderer::begin(int w, int h) {
 	checkError(__LINE__);
+	// The scene's materials may leave another texture unit active; the GUI's state and
+	// bindings belong to unit 0
+	if(!base::glActiveTextureARB) base::loadTextureExtensions();
+	if(base::glActiveTextureARB) base::glActiveTextureARB(GL_TEXTURE0);
 	glDisable(GL_LIGHTING);
 	glEnable(GL_TEXTURE_2D);
 	glEnable(GL_BLEND);

@@ -13,6 +13,7 @@
 #include "src/gui/string.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace gui {
@@ -44,7 +45,7 @@ std::vector<unsigned char> drawGeneratedImage(const GeneratedImageDesc& desc, in
 class Renderer {
 public:
 	struct ImageEntry {
-		char name[128]; // at most 127 characters; longer names are cut
+		std::string name; // whole, however long: names are how images are shared
 		unsigned texture;
 		float invWidth;
 		float invHeight;
@@ -62,12 +63,17 @@ public:
 	// New four-state skin on a dark blue auto image
 	virtual Skin* createDefaultSkin();
 	virtual int getAutoImage(unsigned line, unsigned back);
-	// Finds or builds an 8x8 (8x16 with distinct selected colours) bevel image
-	virtual int getAutoImage(unsigned line, unsigned back, unsigned selLine, unsigned selBack);
+	// Finds or builds an 8x8 bevel image, 8x16 with distinct selected colours or when the
+	// selected rows are asked for
+	virtual int getAutoImage(unsigned line, unsigned back, unsigned selLine, unsigned selBack,
+	                         bool selectedRows = false);
 	// Adds the image, or refreshes the pixels of the image of that name; returns its index
 	virtual int generateImage(const char* name, const GeneratedImageDesc& desc);
 	// A PNG file as a new image; -1 when it cannot be read
 	virtual int loadImage(const char* file);
+	// The image of that name when there is one, else the file loaded; -1 when it cannot be read.
+	// Every reader that names an image file goes through here, so each file loads once.
+	int findOrLoadImage(const char* file);
 	virtual int addImage(const char* name, int w, int h, int channels, const uint8_t* pixels, bool clamp);
 	// An existing GL texture as a new image
 	virtual int addImage(const char* name, int w, int h, unsigned texture);

@@ -22,7 +22,7 @@ TEST(GuiIconList, AddFindAndRemove) {
 
 	list.remove(0); // the former last icon takes index 0
 	ASSERT_EQ(3, list.size());
-	EXPECT_STREQ("haul", list.getEntry(0)->name);
+	EXPECT_EQ("haul", list.getEntry(0)->name);
 	EXPECT_EQ(48, list.getRect(0).x);
 	EXPECT_EQ(0, list.find("haul"));
 	list.remove(5);
@@ -43,10 +43,14 @@ TEST(GuiIconList, AddFindAndRemove) {
 	EXPECT_EQ(5, list.getImage());
 }
 
-TEST(GuiIconList, LongNamesAreCut) {
+TEST(GuiIconList, LongNamesAreKeptWhole) {
 	gui::IconList list;
 	const std::string longName(100, 'a');
 	list.add(longName.c_str(), Rect(0, 0, 1, 1));
-	EXPECT_EQ(std::string(63, 'a'), list.getEntry(0)->name);
-	EXPECT_EQ(0, list.find(std::string(63, 'a').c_str()));
+	list.add(std::string(63, 'a').c_str(), Rect(1, 0, 1, 1));
+	EXPECT_EQ(longName, list.getEntry(0)->name);
+	EXPECT_EQ(0, list.find(longName.c_str()));
+	EXPECT_EQ(1, list.find(std::string(63, 'a').c_str())) << "a shorter name is another icon";
+	list.setName(1, (longName + "b").c_str());
+	EXPECT_EQ(1, list.find((longName + "b").c_str()));
 }

@@ -1,9 +1,12 @@
+#include "src/gui/iconlist.h"
 #include "src/gui/renderer.h"
 #include "src/gui/root.h"
 #include "src/gui/skin.h"
 #include "src/gui/widget.h"
 #include "tests/gui/log_capture.h"
+#include "base/src/image.h"
 #include "tests/support/gl_environment.h"
+#include "tests/support/testpaths.h"
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -38,7 +41,9 @@ TEST(LoaderGL, SkinImagesAreLoadedOnceAndGeneratedOnes) {
 	EXPECT_EQ(image, renderer->findImage("tests/data/gui/red.png"));
 
 	const gui::Skin* generated = root.getSkin("auto");
-	EXPECT_EQ(renderer->findImage("auto(ff0000,ff00)"), generated->getImage());
+	// Selected states without colours of their own still get the rows they point at
+	ASSERT_GE(generated->getImage(), 0);
+	EXPECT_EQ(Point(8, 16), renderer->getImageSize(generated->getImage()));
 	ASSERT_EQ(8, generated->getStateCount());
 	struct Case {
 		int state;
@@ -52,6 +57,30 @@ TEST(LoaderGL, SkinImagesAreLoadedOnceAndGeneratedOnes) {
 	ASSERT_GE(frame, 0);
 	EXPECT_EQ(8, renderer->getImageSize(frame).x); // two state cells of 4 pixels, no selected row
 	EXPECT_EQ(8, renderer->getImageSize(frame).y);
+}
+
+TEST(LoaderGL, SkinsAndIconListsNamingOneFileShareOneImage) {
+	GL_TEST_REQUIRE_CONTEXT();
+	// A path longer than any fixed name field, so that only a whole-name match finds it again
+	const std::string file = testing_paths::scratch("loader") + "/" + std::string(150, 'i') + ".png";
+	const unsigned char pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+	ASSERT_EQ(0, base::Image(2, 2, 4, pixels).savePNG(file.c_str()));
+	Root root(SIZE, SIZE);
+	const int before = root.getRenderer()->getImageCount();
+	const std::string element = "<image file='" + file + "'/>";
+	const std::string text = "<gui><skin name='a'>" + element + "</skin>" +                                       //
+	                         "<iconlist name='icons'>" + element + "<icon name='x' rect='0 0 1 1'/></iconlist>" + //
+	                         "<skin name='b'>" + element + "</skin>" +                                            //
+	                         "<iconlist name='more'>" + element + "</iconlist></gui>";
+	testing_gui::startLogCapture();
+	root.loadString(text.c_str());
+	EXPECT_EQ("Loading gui\n", testing_gui::endLogCapture());
+	EXPECT_EQ(before + 1, root.getRenderer()->getImageCount()) << "the file loads once";
+	const int image = root.getSkin("a")->getImage();
+	ASSERT_GE(image, 0);
+	EXPECT_EQ(image, root.getSkin("b")->getImage());
+	EXPECT_EQ(image, root.getIconList("icons")->getImage());
+	EXPECT_EQ(image, root.getIconList("more")->getImage());
 }
 
 TEST(LoaderGL, WidgetsDrawTheirSkinsAndClipTheirChildren) {

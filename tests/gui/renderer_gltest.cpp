@@ -9,6 +9,7 @@
 #include "base/src/framebuffer.h"
 #include "base/src/image.h"
 #include "base/src/opengl.h"
+#include "base/src/texture.h"
 #include "tests/support/gl_environment.h"
 #include "tests/support/testpaths.h"
 
@@ -134,6 +135,63 @@ TEST_F(RendererGL, DrawImagePlainAndTurned) {
 	renderer.drawImage(7, Rect(0, 0, 8, 8), 0, 0x00ff00, 1.0f);
 	EXPECT_TRUE(near(pixel(4, 4), 0, 255, 0));
 	EXPECT_EQ(-1, renderer.getBoundImage());
+}
+
+TEST_F(RendererGL, BeginTakesUnitZeroAndTexturingOffWhateverWasLeftBound) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const int image = renderer.addImage("quadrants", 2, 2, 4, quadrants, false);
+	nearest(renderer, image);
+	renderer.end();
+	ASSERT_TRUE(base::loadTextureExtensions());
+	// As the scene may leave things: a texture bound and enabled on unit 0, another unit
+	// active with texturing on
+	unsigned char blackTexel[4] = {0, 0, 0, 255};
+	const base::Texture black = base::Texture::createFromPixels(1, 1, 4, blackTexel, false);
+	glBindTexture(GL_TEXTURE_2D, black.getID());
+	glEnable(GL_TEXTURE_2D);
+	base::glActiveTextureARB(GL_TEXTURE1);
+	glBindTexture(GL_TEXTURE_2D, black.getID());
+	glEnable(GL_TEXTURE_2D);
+	renderer.begin(SIZE, SIZE);
+	GLint active = 0;
+	glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+	EXPECT_EQ(GL_TEXTURE0, active);
+	// Unit 1's texture still modulates everything: switched off here so that the pixels
+	// show what unit 0 does
+	base::glActiveTextureARB(GL_TEXTURE1);
+	glDisable(GL_TEXTURE_2D);
+	base::glActiveTextureARB(GL_TEXTURE0);
+
+	clear();
+	renderer.drawRect(Rect(0, 0, 16, 16), 0xff00ff00);
+	EXPECT_TRUE(near(pixel(8, 8), 0, 255, 0)) << "untextured, not the black texel: " << describe(pixel(8, 8));
+	renderer.drawImage(image, Rect(16, 0, 32, 32), 0, 0xffffff, 1.0f);
+	EXPECT_TRUE(near(pixel(20, 4), 255, 0, 0)) << describe(pixel(20, 4));
+	EXPECT_FALSE(GL_CHECK_ERROR());
+	const unsigned id = black.getID();
+	glDeleteTextures(1, &id);
+}
+
+TEST_F(RendererGL, ImageNamesOfAnyLengthAreFound) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const std::string longName = "data/gui/" + std::string(200, 'n') + ".png";
+	const int a = renderer.addImage(longName.c_str(), 2, 2, 4, quadrants, false);
+	const int b = renderer.addImage(longName.substr(0, 127).c_str(), 2, 2, 4, quadrants, false);
+	EXPECT_EQ(a, renderer.findImage(longName.c_str()));
+	EXPECT_EQ(b, renderer.findImage(longName.substr(0, 127).c_str())) << "a prefix is another image";
+	EXPECT_EQ(longName, renderer.getImageName(a));
+	EXPECT_EQ(-1, renderer.findImage((longName + "x").c_str()));
+}
+
+TEST_F(RendererGL, AutoImageWithSelectedRowsAsked) {
+	GL_TEST_REQUIRE_CONTEXT();
+	// The same colours for the selected states: only asking for the rows makes them
+	const int plain = renderer.getAutoImage(0xff0000, 0x00ff00, 0xff0000, 0x00ff00);
+	const int rows = renderer.getAutoImage(0xff0000, 0x00ff00, 0xff0000, 0x00ff00, true);
+	EXPECT_NE(plain, rows);
+	EXPECT_EQ(Point(8, 8), renderer.getImageSize(plain));
+	EXPECT_EQ(Point(8, 16), renderer.getImageSize(rows));
+	EXPECT_EQ(rows, renderer.getAutoImage(0xff0000, 0x00ff00, 0xff0000, 0x00ff00, true));
 }
 
 TEST_F(RendererGL, DrawIconTurnedAQuarterCoversItsRectangle) {
