@@ -49,50 +49,79 @@ namespace {
 		return result;
 	}
 
-	// White text on black: byte 0 of each output pixel is the luminance (always 255), byte 1
-	// the coverage. Glyph rectangles are laid out in rows of the line height, advancing by
-	// each character's advance width.
-	void rasterise(const char* face, int size, int width, int height, Rect* glyphs, unsigned char* out) {
-		for(int i = 0; i < width * height; ++i) {
-			out[i * 2] = 255;
-			out[i * 2 + 1] = 0;
+	// A face opened at a pixel size, from a font file or through fontconfig's best match for
+	// a name; closes itself
+	class OpenFace {
+	public:
+		OpenFace(const char* face, int size, bool isFile) : m_library(nullptr), m_face(nullptr) {
+			int faceIndex = 0;
+			std::string file;
+			if(isFile) {
+				file = face ? face : "";
+			} else {
+				file = findFontFile(face, faceIndex);
+				if(file.empty()) {
+					logPrint("Error: No font found for face '%s'\n", face ? face : "");
+					return;
+				}
+			}
+			if(FT_Init_FreeType(&m_library)) {
+				logPrint("Error: Font rasteriser failed to start\n");
+				m_library = nullptr;
+				return;
+			}
+			if(FT_New_Face(m_library, file.c_str(), faceIndex, &m_face) || FT_Set_Pixel_Sizes(m_face, 0, size)) {
+				logPrint("Error: Failed to open font file %s for face '%s'\n", file.c_str(), face ? face : "");
+				if(m_face) FT_Done_Face(m_face);
+				m_face = nullptr;
+			}
 		}
-		int faceIndex = 0;
-		const std::string file = findFontFile(face, faceIndex);
-		if(file.empty()) {
-			logPrint("Error: No font found for face '%s'\n", face ? face : "");
-			return;
+		~OpenFace() {
+			if(m_face) FT_Done_Face(m_face);
+			if(m_library) FT_Done_FreeType(m_library);
 		}
-		FT_Library library = nullptr;
-		if(FT_Init_FreeType(&library)) {
-			logPrint("Error: Font rasteriser failed to start\n");
-			return;
-		}
-		FT_Face ftFace = nullptr;
-		if(FT_New_Face(library, file.c_str(), faceIndex, &ftFace) || FT_Set_Pixel_Sizes(ftFace, 0, size)) {
-			logPrint("Error: Failed to open font file %s for face '%s'\n", file.c_str(), face ? face : "");
-			if(ftFace) FT_Done_Face(ftFace);
-			FT_Done_FreeType(library);
-			return;
+		OpenFace(const OpenFace&) = delete;
+		OpenFace& operator=(const OpenFace&) = delete;
+		FT_Face get() const { return m_face; }
+		int ascent() const { return (int)((m_face->size->metrics.ascender + 63) >> 6); }
+		int lineHeight() const {
+			const int descent = (int)((-m_face->size->metrics.descender + 63) >> 6);
+			return std::max(1, ascent() + descent);
 		}
 
-		const FT_Size_Metrics& metrics = ftFace->size->metrics;
-		const int ascent = (int)((metrics.ascender + 63) >> 6);
-		const int descent = (int)((-metrics.descender + 63) >> 6);
-		const int lineHeight = std::max(1, ascent + descent);
+	private:
+		FT_Library m_library;
+		FT_Face m_face;
+	};
 
+	// Glyph rectangles of codes 32 to 127 in rows of the line height, each as wide as the
+	// character's advance (never wider than the texture); returns the bottom of the last row
+	int layoutGlyphs(const OpenFace& face, int width, Rect* glyphs) {
+		const int lineHeight = face.lineHeight();
 		Point pen(0, 0);
 		for(int code = 32; code < 128; ++code) {
-			if(FT_Load_Char(ftFace, code, FT_LOAD_RENDER)) continue;
-			const FT_GlyphSlot slot = ftFace->glyph;
-			const int advance = (int)((slot->advance.x + 32) >> 6);
+			if(FT_Load_Char(face.get(), code, FT_LOAD_DEFAULT)) continue;
+			const int advance = std::min(width, (int)((face.get()->glyph->advance.x + 32) >> 6));
 			if(pen.x + advance > width) {
 				pen.x = 0;
 				pen.y += lineHeight;
 			}
+			glyphs[code] = Rect(pen.x, pen.y, advance, lineHeight);
+			pen.x += advance;
+		}
+		return pen.y + lineHeight;
+	}
+
+	// White text on black: byte 0 of each output pixel is the luminance (always 255), byte 1
+	// the coverage, drawn at the glyph rectangles' places
+	void rasterise(const OpenFace& face, const Rect* glyphs, int width, int height, unsigned char* out) {
+		const int ascent = face.ascent();
+		for(int code = 32; code < 128; ++code) {
+			if(glyphs[code].w <= 0 || FT_Load_Char(face.get(), code, FT_LOAD_RENDER)) continue;
+			const FT_GlyphSlot slot = face.get()->glyph;
 			const FT_Bitmap& bitmap = slot->bitmap;
-			const int left = pen.x + slot->bitmap_left;
-			const int top = pen.y + ascent - slot->bitmap_top;
+			const int left = glyphs[code].x + slot->bitmap_left;
+			const int top = glyphs[code].y + ascent - slot->bitmap_top;
 			for(unsigned row = 0; row < bitmap.rows; ++row) {
 				const int y = top + (int)row;
 				if(y < 0 || y >= height) continue;
@@ -106,11 +135,7 @@ namespace {
 					alpha = std::max(alpha, value);
 				}
 			}
-			glyphs[code] = Rect(pen.x, pen.y, advance, lineHeight);
-			pen.x += advance;
 		}
-		FT_Done_Face(ftFace);
-		FT_Done_FreeType(library);
 	}
 
 	float scaleOf(int size, int fontSize) { return fontSize > 0 ? (float)size / (float)fontSize : 1.0f; }
@@ -122,17 +147,30 @@ namespace {
 
 Font::Font() : m_texture(0), m_width(0), m_height(0), m_size(0) { clearGlyphs(); }
 
-Font::Font(const char* face, int size) : m_texture(0), m_width(64), m_height(32), m_size(size) {
+Font::Font(const char* face, int size, Source source) : m_texture(0), m_width(64), m_height(32), m_size(size) {
 	clearGlyphs();
-	if(size <= 0) {
+	// Larger sizes would ask for textures of gigabytes
+	if(size <= 0 || size > MAX_SIZE) {
 		logPrint("Error: Invalid font size %d for face '%s'\n", size, face ? face : "");
 		m_width = m_height = m_size = 0;
 		return;
 	}
 	while(m_width < 12 * size && m_width < 16384) m_width *= 2;
 	m_height = m_width / 2;
-	unsigned char* pixels = static_cast<unsigned char*>(malloc((size_t)m_width * m_height * 2));
-	rasterise(face, size, m_width, m_height, m_glyphs, pixels);
+	const OpenFace opened(face, size, source == FONT_FILE);
+	if(opened.get()) {
+		// Rows of tall faces may not fit half the width: the texture grows until every
+		// glyph rectangle lies inside it
+		const int bottom = layoutGlyphs(opened, m_width, m_glyphs);
+		while(m_height < bottom) m_height *= 2;
+	}
+	const size_t count = (size_t)m_width * m_height;
+	unsigned char* pixels = static_cast<unsigned char*>(malloc(count * 2));
+	for(size_t i = 0; i < count; ++i) {
+		pixels[i * 2] = 255;
+		pixels[i * 2 + 1] = 0;
+	}
+	if(opened.get()) rasterise(opened, m_glyphs, m_width, m_height, pixels);
 	m_texture = base::Texture::createFromPixels(m_width, m_height, 2, pixels, false).getID();
 	free(pixels);
 }

@@ -14,8 +14,13 @@ class Font {
 public:
 	// An empty font: no texture, no glyphs; prints nothing
 	Font();
-	// A system face (resolved by name, e.g. "helvetica") at size pixels
-	Font(const char* face, int size);
+	enum Source { SYSTEM_FACE, FONT_FILE };
+	// Largest size rasterised; text is printed larger by scaling
+	static constexpr int MAX_SIZE = 256;
+	// A system face resolved by name (e.g. "helvetica"), or with FONT_FILE the face in the font
+	// file of that path, at size pixels (1 to MAX_SIZE). The texture is as tall as the glyph
+	// rows need.
+	Font(const char* face, int size, Source source = SYSTEM_FACE);
 	// Glyph boxes cut from a PNG; order gives the codes of the boxes in reading order
 	// (null: 32, 33, ... up to 127)
 	Font(const char* imageFile, const char* order);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,66 @@ TEST(FontFaceGL, UnknownFacesFallBackToADefaultFace) {
 	gui::Font bad("helvetica", 0);
 	EXPECT_EQ(0, bad.getTextureWidth());
 	EXPECT_EQ(Point(3, 4), bad.print(3, 4, "abc"));
+}
+
+// A face of the fonts package the project installs, found by its file name so that the
+// machine's font configuration cannot change the answer
+std::string pinnedFace(const char* fileName) {
+	std::error_code error;
+	for(auto it = std::filesystem::recursive_directory_iterator("/usr/share/fonts", error);
+	    !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+		if(it->path().filename() == fileName) return it->path().string();
+	}
+	return std::string();
+}
+
+TEST(FontFaceGL, EveryGlyphRectangleLiesInsideItsTexture) {
+	GL_TEST_REQUIRE_CONTEXT();
+	for(const char* file : {"LiberationSans-Regular.ttf", "LiberationSerif-Bold.ttf", "LiberationMono-Regular.ttf"}) {
+		const std::string path = pinnedFace(file);
+		ASSERT_FALSE(path.empty()) << file << " (package fonts-liberation2) is missing";
+		for(int size = 5; size <= 40; ++size) {
+			SCOPED_TRACE(std::string(file) + " at " + std::to_string(size));
+			gui::Font font(path.c_str(), size, gui::Font::FONT_FILE);
+			ASSERT_GT(font.getGlyph('A').w, 0);
+			int bottom = 0;
+			for(int code = 32; code < 128; ++code) {
+				const Rect& g = font.getGlyph(code);
+				EXPECT_GE(g.x, 0) << code;
+				EXPECT_GE(g.y, 0) << code;
+				EXPECT_LE(g.x + g.w, font.getTextureWidth()) << code;
+				EXPECT_LE(g.y + g.h, font.getTextureHeight()) << code;
+				bottom = std::max(bottom, g.y + g.h);
+			}
+			// Grown only as far as needed: a power of two at least half the width
+			EXPECT_TRUE(font.getTextureHeight() == font.getTextureWidth() / 2 || bottom > font.getTextureHeight() / 2);
+		}
+	}
+}
+
+TEST(FontFaceGL, CodesOfTheUpperHalfAndInvalidSizesDrawNothing) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const std::string path = pinnedFace("LiberationSans-Regular.ttf");
+	ASSERT_FALSE(path.empty());
+	gui::Font font(path.c_str(), 16, gui::Font::FONT_FILE);
+	// Bytes of 128 and above have no glyph: no width, no height, no quad
+	for(int code : {128, 200, 255}) {
+		const char text[] = {'a', (char)code, 'b', 0};
+		EXPECT_EQ(font.measure("ab"), font.measure(text)) << code;
+		EXPECT_EQ(Point(0, 0), font.getGlyphSize((char)code, 16)) << code;
+		const Point plain = font.print(0, 0, "ab"); // a copy: print answers one shared value
+		EXPECT_EQ(plain, font.print(0, 0, text)) << code;
+	}
+	EXPECT_EQ(Point(0, 0), font.getGlyph(-1).size());
+	EXPECT_EQ(Point(0, 0), font.getGlyph(128).size());
+	// Size 0 or less, or beyond the largest, makes an empty font that measures and prints nothing
+	for(int size : {0, -3, gui::Font::MAX_SIZE + 1, 1 << 30}) {
+		gui::Font empty(path.c_str(), size, gui::Font::FONT_FILE);
+		EXPECT_EQ(0, empty.getTextureWidth()) << size;
+		EXPECT_EQ(0u, empty.getTexture()) << size;
+		EXPECT_EQ(Point(0, 0), empty.measure("abc")) << size;
+		EXPECT_EQ(Point(3, 4), empty.print(3, 4, "abc")) << size;
+	}
 }
 
 TEST(ImageFontGL, NewlineMovesByTheTallestGlyphOfTheWholeText) {
