@@ -7,13 +7,19 @@
 #include "src/gui/root.h"
 #include "src/gui/skin.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace gui {
 
 namespace {
+	unsigned steadyMilliseconds() {
+		using namespace std::chrono;
+		return (unsigned)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+	}
+	Textbox::MillisecondClock caretClock = steadyMilliseconds;
+
 	const int kInitialCapacity = 16;
 	const int kSpare = 16; // bytes kept free beyond the text so typing rarely reallocates
 
@@ -267,11 +273,15 @@ void Textbox::draw() {
 		drawTextRun(renderer, pen, m_buffer + left + count, -1, m_skin, state);
 	} else {
 		renderer->drawText(pen, m_buffer, m_skin, state);
-		// The caret blinks on the processor clock
-		if(hasFocus() && (clock() & 0x1000) != 0) renderer->drawRect(m_caretRect, m_highlight);
+		// Wall time, not processor time: the blink keeps its pace however busy the program is
+		if(hasFocus() && (milliseconds() / BLINK_PERIOD) % 2 == 0) renderer->drawRect(m_caretRect, m_highlight);
 	}
 	renderer->popClip();
 	drawChildren();
 }
+
+void Textbox::setClock(MillisecondClock clock) { caretClock = clock ? clock : steadyMilliseconds; }
+
+unsigned Textbox::milliseconds() { return caretClock(); }
 
 } // namespace gui

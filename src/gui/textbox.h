@@ -38,6 +38,13 @@ public:
 	void select(int caret, int selection, bool extend = false);
 	void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 	bool isReadOnly() const { return m_readOnly; }
+
+	// The caret shows for the first BLINK_PERIOD milliseconds of every 2 * BLINK_PERIOD of a
+	// monotonic millisecond clock. setClock replaces that clock (null: the steady clock again).
+	static constexpr unsigned BLINK_PERIOD = 512;
+	typedef unsigned (*MillisecondClock)();
+	static void setClock(MillisecondClock clock);
+	static unsigned milliseconds();
 	// Stored only; drawing and editing use the real text
 	void setPasswordChar(char c) { m_mask = c; }
 	char getPasswordChar() const { return m_mask; }

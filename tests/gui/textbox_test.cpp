@@ -370,14 +370,37 @@ public:
 	void popClip() override { calls.push_back("pop"); }
 };
 
-// Waits for the caret's blink bit of the processor clock to become on or off
-void waitForBlink(bool on) {
-	while(((clock() & 0x1000) != 0) == on) {
-	}
-	while(((clock() & 0x1000) != 0) != on) {
-	}
-}
+// The caret's clock, driven by the tests
+unsigned fakeNow = 0;
+unsigned fakeClock() { return fakeNow; }
 } // namespace
+
+TEST(Textbox, CaretBlinksOnWallTimeNotProcessorTime) {
+	FixedFont f;
+	Recorder* recorder = new Recorder;
+	gui::Root root(400, 300, recorder);
+	Textbox* box = new Textbox(Rect(10, 20, 40, 12), &f.skin);
+	root.getRootWidget()->add(box);
+	box->setText("abc");
+	box->setFocus();
+	Textbox::setClock(fakeClock);
+	const unsigned P = Textbox::BLINK_PERIOD;
+	const struct {
+		unsigned now;
+		bool shown;
+	} cases[] = {{0, true}, {P - 1, true}, {P, false}, {2 * P - 1, false}, {2 * P, true}, {7 * P + 3, false}};
+	for(const auto& c : cases) {
+		fakeNow = c.now;
+		recorder->calls.clear();
+		box->draw();
+		bool caret = false;
+		for(const std::string& call : recorder->calls) caret = caret || call.rfind("rect ", 0) == 0;
+		EXPECT_EQ(c.shown, caret) << c.now;
+	}
+	Textbox::setClock(nullptr);
+	const unsigned a = Textbox::milliseconds(), b = Textbox::milliseconds();
+	EXPECT_LE(a, b) << "the steady clock is back";
+}
 
 TEST(Textbox, Drawing) {
 	FixedFont f;
@@ -433,6 +456,7 @@ TEST(Textbox, Drawing) {
 	     {"skin 10,20,40,12", "clip 10,20,40,12", "text -31,20 abcdefghijklmnopqrst", "rect 49,20,1,6 80ffff00",
 	      "pop"}},
 	};
+	Textbox::setClock(fakeClock);
 	for(const auto& c : cases) {
 		box->select(0, 0);
 		box->select(c.caret, c.selection);
@@ -441,10 +465,11 @@ TEST(Textbox, Drawing) {
 		else
 			root.getRootWidget()->setFocus();
 		recorder->calls.clear();
-		waitForBlink(c.blinkOn);
+		fakeNow = c.blinkOn ? 3 * 2 * Textbox::BLINK_PERIOD + 1 : 3 * 2 * Textbox::BLINK_PERIOD + Textbox::BLINK_PERIOD;
 		box->draw();
 		EXPECT_EQ(c.calls, recorder->calls) << c.what;
 	}
+	Textbox::setClock(nullptr);
 	box->setVisible(false);
 	recorder->calls.clear();
 	box->draw();
