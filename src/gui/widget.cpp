@@ -26,7 +26,13 @@ Widget::Widget(const Rect& rect, Skin* skin)
       m_root(nullptr) {}
 
 Widget::~Widget() {
-	if(m_root && !m_name.empty() && m_root->m_widgets.get(m_name, nullptr) == this) m_root->m_widgets.erase(m_name);
+	if(m_root) {
+		if(!m_name.empty() && m_root->m_widgets.get(m_name, nullptr) == this) m_root->m_widgets.erase(m_name);
+		// Deleted without being detached first: the root must not keep pointing at it. The
+		// children's destructors do the same for a focus or hover inside it.
+		if(m_root->m_focus == this) m_root->m_focus = nullptr;
+		if(m_root->m_hover == this) m_root->m_hover = nullptr;
+	}
 	for(Widget* c : m_children) delete c;
 	Layout::release(m_layout);
 	delete[] m_relative;

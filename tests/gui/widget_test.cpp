@@ -339,6 +339,46 @@ TEST(Widget, HidingTheFocusedBranchReturnsFocusToTheRootWidget) {
 	EXPECT_EQ(1, lost);
 }
 
+TEST(Widget, DestructionLeavesNoFocusOrHoverBehind) {
+	// Deleted while still belonging to the root (no remove first): the widget itself, or a
+	// widget inside it, held the focus or the hover
+	const struct {
+		const char* what;
+		bool focusInside, hoverInside;
+	} cases[] = {
+	    {"focus on the widget, hover inside", false, true},
+	    {"focus inside, hover on the widget", true, false},
+	    {"both inside", true, true},
+	};
+	for(const auto& c : cases) {
+		Root root(100, 100);
+		Widget* panel = new Widget(Rect(0, 0, 50, 50), nullptr);
+		Widget* field = new Widget(Rect(0, 0, 10, 10), nullptr);
+		panel->add(field);
+		panel->setRoot(&root);
+		(c.focusInside ? field : panel)->setFocus();
+		(c.hoverInside ? field : panel)->setHover();
+		ASSERT_EQ(c.focusInside ? field : panel, root.getFocusWidget()) << c.what;
+		ASSERT_EQ(c.hoverInside ? field : panel, root.getHoverWidget()) << c.what;
+		delete panel;
+		EXPECT_EQ(nullptr, root.getFocusWidget()) << c.what;
+		EXPECT_EQ(nullptr, root.getHoverWidget()) << c.what;
+		// The root goes on working: its own mouse input sets a new hover
+		root.mouseEvent(Point(5, 5), 0, 0);
+	}
+	// A focus elsewhere is left alone
+	Root root(100, 100);
+	Widget* kept = new Widget(Rect(60, 60, 10, 10), nullptr);
+	root.getRootWidget()->add(kept);
+	kept->setFocus();
+	Widget* gone = new Widget(Rect(0, 0, 10, 10), nullptr);
+	gone->setRoot(&root);
+	gone->setHover();
+	delete gone;
+	EXPECT_EQ(kept, root.getFocusWidget());
+	EXPECT_EQ(nullptr, root.getHoverWidget());
+}
+
 namespace {
 // A composite whose public children live in one of its parts
 class Frame : public Widget {
