@@ -28,8 +28,10 @@ void Table::initialise(Root*, const PropertyMap& properties) {
 		if(Widget* client = m_data->findTemplatePart("_client")) client->setSkin(nullptr);
 		m_data->setFullsize(true);
 		m_data->setAutosize(false);
+	} else {
+		logPrint("Warning: table has no data part _data; it shows no cells\n");
 	}
-	if(const char* height = properties.get("rowheight", nullptr)) m_rowHeight = atoi(height);
+	if(const char* height = properties.get("rowheight", nullptr)) setRowHeight(atoi(height));
 	const char* header = properties.get("header", nullptr);
 	if(m_headerTemplate) m_headerTemplate->setVisible(false);
 	showHeader(!header || atoi(header) != 0);
@@ -179,6 +181,11 @@ void Table::clearRows() {
 const Any& Table::getRow(unsigned index) const { return index < m_rows.size() ? m_rows[index] : emptyValue; }
 
 void Table::setRowHeight(int height) {
+	// Rows are found by dividing by the height and stacked by multiplying with it
+	if(height < 1) {
+		logPrint("Warning: Invalid table row height %d; it stays %d\n", height, m_rowHeight);
+		return;
+	}
 	if(height == m_rowHeight) return;
 	m_rowHeight = height;
 	refresh();

@@ -249,6 +249,52 @@ TEST_F(TableTest, ContentSizeCoversColumnsAndRows) {
 	EXPECT_LE(data->getContentSize().y, 180);
 }
 
+TEST_F(TableTest, RowHeightsBelowOneAreRefused) {
+	const struct {
+		const char* text;
+		int expected;
+		const char* log;
+	} cases[] = {
+	    {"24", 24, ""},
+	    {"1", 1, ""},
+	    {"0", 20, "Warning: Invalid table row height 0; it stays 20\n"},
+	    {"-5", 20, "Warning: Invalid table row height -5; it stays 20\n"},
+	    {"tall", 20, "Warning: Invalid table row height 0; it stays 20\n"},
+	};
+	for(const auto& c : cases) {
+		gui::PropertyMap props;
+		props["rowheight"] = c.text;
+		testing_gui::startLogCapture();
+		Table* t = make(true, props);
+		EXPECT_EQ(c.log, testing_gui::endLogCapture()) << c.text;
+		EXPECT_EQ(c.expected, t->getRowHeight()) << c.text;
+		t->addColumn("a", "A", 40);
+		t->addRow();
+		t->addRow();
+		testing_gui::startLogCapture();
+		t->setRowHeight(0);
+		EXPECT_NE("", testing_gui::endLogCapture());
+		EXPECT_EQ(c.expected, t->getRowHeight()) << c.text;
+		root.getRootWidget()->remove(t);
+		delete t;
+	}
+}
+
+TEST_F(TableTest, ATableWithoutItsDataPartSaysSoOnce) {
+	Table* table = new Table(Rect(0, 0, 300, 200), &skin);
+	testing_gui::startLogCapture();
+	table->initialise(&root, gui::PropertyMap());
+	EXPECT_EQ("Warning: table has no data part _data; it shows no cells\n", testing_gui::endLogCapture());
+	root.getRootWidget()->add(table);
+	testing_gui::startLogCapture();
+	table->addColumn("a", "A", 40);
+	table->addRow();
+	table->setColumnWidth(0, 60);
+	table->setSize(200, 100);
+	EXPECT_EQ("", testing_gui::endLogCapture()) << "said once, at initialise";
+	EXPECT_EQ(1u, table->getRowCount());
+}
+
 TEST_F(TableTest, CloneTakesColumnsButNotRows) {
 	gui::PropertyMap props;
 	props["rowheight"] = "24";
