@@ -150,7 +150,12 @@ int OutputCapture::take(char* text, bool* cut) {
 	return length;
 }
 
-OutputCapture capture;
+// Made on first use, so a console built during another file's static initialisation finds it
+// ready; destroyed at exit like any static
+OutputCapture& capture() {
+	static OutputCapture instance;
+	return instance;
+}
 
 const int SLIDE_SPEED = 24;
 
@@ -254,7 +259,7 @@ Console::Console(gui::Font* font, const Point& size, int lines)
 	m_line[0] = 0;
 	m_variables.makeObject();
 	setFont(font, 16);
-	m_capturing = capture.acquire();
+	m_capturing = capture().acquire();
 	if(!m_capturing) logPrint("Warning: Standard output cannot be captured; the console shows no log\n");
 	logPrint("Buffer initialised\n");
 	Delegate<void(const char*)> help;
@@ -263,7 +268,7 @@ Console::Console(gui::Font* font, const Point& size, int lines)
 }
 
 Console::~Console() {
-	if(m_capturing) capture.release();
+	if(m_capturing) capture().release();
 }
 
 void Console::setFont(gui::Font* font, int size) {
@@ -300,7 +305,7 @@ void Console::drainOutput() {
 	if(!m_capturing) return;
 	char text[CAPTURE_SIZE + 1];
 	bool cut = false;
-	int length = capture.take(text, &cut);
+	int length = capture().take(text, &cut);
 	char* start = text;
 	if(cut) {
 		// The oldest bytes were dropped: the first line lost its beginning and perhaps the
