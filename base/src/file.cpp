@@ -417,6 +417,7 @@ bool replaceFile(const char* path, const void* data, size_t size, std::string* p
 
 namespace {
 	bool outputPipeOpen = false;
+	OutputPipe* openOutputPipe = nullptr;
 
 	void closeDescriptor(int& fd) {
 		if(fd >= 0) ::close(fd);
@@ -455,6 +456,7 @@ bool OutputPipe::open() {
 	m_wakeRead = wakeup[0];
 	m_wakeWrite = wakeup[1];
 	outputPipeOpen = true;
+	openOutputPipe = this;
 	return true;
 }
 
@@ -471,6 +473,7 @@ void OutputPipe::close() {
 	closeDescriptor(m_wakeRead);
 	closeDescriptor(m_wakeWrite);
 	outputPipeOpen = false;
+	openOutputPipe = nullptr;
 }
 
 bool OutputPipe::waitForData() {
@@ -513,6 +516,25 @@ bool OutputPipe::writeThrough(const char* data, int size) {
 		size -= (int)count;
 	}
 	return true;
+}
+
+void OutputPipe::finishBeforeExit() {
+	OutputPipe* pipe = openOutputPipe;
+	if(!pipe || pipe->m_real < 0) return;
+	fflush(stdout);
+	const int real = pipe->m_real;
+	dup2(real, STDOUT_FILENO);
+	// The reader thread may take some of the bytes too; each byte is read once either way
+	char chunk[4096];
+	for(;;) {
+		const ssize_t count = read(pipe->m_read, chunk, sizeof(chunk));
+		if(count <= 0) break;
+		for(ssize_t done = 0; done < count;) {
+			const ssize_t n = write(STDOUT_FILENO, chunk + done, (size_t)(count - done));
+			if(n <= 0) break;
+			done += n;
+		}
+	}
 }
 
 } // namespace base

@@ -156,6 +156,9 @@ public:
 	int readAvailable(char* buffer, int size);
 	// The whole of the data to the real output; false when that refuses it
 	bool writeThrough(const char* data, int size);
+	// For a process about to end without running its exit handlers (_exit): points standard
+	// output back at the real output and copies on whatever still waits in the open pipe
+	static void finishBeforeExit();
 
 private:
 	int m_read;

@@ -1,4 +1,5 @@
 #include "base/src/sdlwindow.h"
+#include "base/src/file.h"
 #include "base/src/input.h"
 #include "base/src/opengl.h"
 
@@ -26,6 +27,8 @@ namespace {
 		}
 		fflush(stdout);
 		fflush(stderr);
+		// _exit runs no exit handlers: captured output is handed back to the real one here
+		base::OutputPipe::finishBeforeExit();
 		_exit(1);
 	}
 
