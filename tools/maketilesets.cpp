@@ -239,10 +239,11 @@ int main(int argc, char** argv) {
 	}
 
 	// Order atlas: 4 columns of 32 x 32 texels per row with a strong rim and an even fill, the
-	// reachable row in the order's colour, the unreachable one greyed and fainter
+	// reachable row in the order's colour; the unreachable row is red for every kind, as the dig
+	// tool's tooltip promises, with the kind's colour kept in its fill so kinds still differ
 	{
 		const int cell = 32, width = cell * 4, height = cell * 4;
-		const Rgb kinds[4] = {{230, 60, 40}, {60, 140, 230}, {240, 200, 40}, {80, 220, 90}};
+		const Rgb kinds[4] = {{245, 150, 40}, {60, 140, 230}, {240, 215, 60}, {80, 220, 90}};
 		std::vector<unsigned char> pixels((size_t)width * height * 4, 0);
 		for(int y = 0; y < cell * 2; ++y)
 			for(int x = 0; x < width; ++x) {
@@ -255,9 +256,8 @@ int main(int argc, char** argv) {
 					p[0] = (unsigned char)k.r, p[1] = (unsigned char)k.g, p[2] = (unsigned char)k.b;
 					p[3] = rim ? 230 : 140;
 				} else {
-					const int grey = (k.r + k.g + k.b) / 3;
-					p[0] = p[1] = p[2] = (unsigned char)grey;
-					p[3] = rim ? 200 : 90;
+					p[0] = 220, p[1] = rim ? 30 : (unsigned char)(k.g / 4), p[2] = rim ? 30 : (unsigned char)(k.b / 4);
+					p[3] = rim ? 230 : 110;
 				}
 			}
 		failures += !savePicture(directory + "/digoverlay.png", width, height, 4, pixels);
