@@ -199,6 +199,9 @@ bool TileGrid::buildChunkMesh(Chunk* chunk) {
 		const Tileset* first = getTileset(0);
 		chunk->drawable->setMaterial(first ? first->material : nullptr);
 		chunk->drawable->bindVertexBuffer(chunk->typeBuffer);
+		// A chunk stays where it is and its bounds follow every rebuild, so it can be left out
+		// of a pass when it is outside the view
+		chunk->drawable->setCullable(true);
 	} else if(wide != chunk->wideIndices) {
 		// The drawable binds the mesh's index buffer at every draw, so a swap needs no re-recording
 		base::IndexBuffer* indexBuffer = new base::IndexBuffer(wide ? 32 : 16);

@@ -39,6 +39,10 @@ public:
 	Matrix* getTransform() const { return m_transform; }
 	bool hasExternalTransform() const { return m_external; }
 	const BoundingBox* getBounds() const { return &m_bounds; }
+	// Set by owners that keep the bounds current (they do not move or animate between bounds
+	// updates): only such drawables are left out of a pass when their box is outside the view
+	void setCullable(bool cullable) { m_cullable = cullable; }
+	bool isCullable() const { return m_cullable; }
 
 	void setVisible(bool visible) { m_visible = visible; }
 	bool isVisible() const { return m_visible; }
@@ -61,6 +65,7 @@ protected:
 	void deleteVertexArray();
 
 	bool m_visible;
+	bool m_cullable = false;
 	BoundingBox m_bounds;
 	Matrix* m_transform;
 	bool m_external;

@@ -1,4 +1,5 @@
 #include "src/scene/scene.h"
+#include "base/src/camera.h"
 #include "src/scene/drawable.h"
 #include "src/scene/renderqueue.h"
 
@@ -290,16 +291,24 @@ void Scene::updateTransforms() {
 }
 
 void Scene::collect(RenderQueue* queue, base::Camera* camera, uint8_t first, uint8_t last) {
-	(void)camera;
 	(void)first;
 	(void)last;
+	// The frustum of the camera as placed now: the view the automatic variables hand the shaders
+	// is built from the current placement, while the camera's own planes follow only its update
+	base::Camera view;
+	if(camera) {
+		view = *camera;
+		view.update();
+	}
 	m_work.clear();
 	m_work.push_back(m_root);
 	for(size_t i = 0; i < m_work.size(); ++i) {
 		SceneNode* node = m_work[i];
 		if(!node->m_visible) continue;
 		for(Drawable* d : node->m_drawables) {
-			if(d->isVisible()) queue->add(d, (uint8_t)(d->getRenderQueue() & 0xff));
+			if(!d->isVisible()) continue;
+			if(camera && d->isCullable() && view.testBox(*d->getBounds(), 126) == 0) continue;
+			queue->add(d, (uint8_t)(d->getRenderQueue() & 0xff));
 		}
 		for(SceneNode* child : node->m_children) m_work.push_back(child);
 	}
