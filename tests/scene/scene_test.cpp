@@ -28,6 +28,17 @@ private:
 	std::string m_name;
 };
 
+// A drawable with a box of its own, as owners that keep their bounds current give them
+class BoxedDrawable : public RecordingDrawable {
+public:
+	BoxedDrawable(std::vector<std::string>* log, const char* name, const vec3& min, const vec3& max, bool cullable)
+	    : RecordingDrawable(log, name) {
+		m_bounds.min = min;
+		m_bounds.max = max;
+		setCullable(cullable);
+	}
+};
+
 // Counts its recomputations through the changed hook
 class CountingNode : public SceneNode {
 public:
@@ -207,6 +218,39 @@ TEST(SceneGraph, CollectionFollowsVisibilityAndQueueIndexOnly) {
 	shown->removeDrawable(&c);
 	shown->removeDrawable(&off);
 	deep->removeDrawable(&under);
+}
+
+TEST(SceneGraph, CollectionLeavesOutOnlyCullableDrawablesOutsideTheCurrentView) {
+	// 90 degrees across, looking along -z: at z = -10 the view spans x and y from -10 to 10
+	std::vector<std::string> log;
+	Scene scene;
+	BoxedDrawable ahead(&log, "ahead", vec3(-1, -1, -11), vec3(1, 1, -9), true);
+	BoxedDrawable behind(&log, "behind", vec3(-1, -1, 9), vec3(1, 1, 11), true);
+	BoxedDrawable aside(&log, "aside", vec3(49, -1, -11), vec3(51, 1, -9), true);
+	BoxedDrawable straddling(&log, "straddling", vec3(5, -1, -11), vec3(15, 1, -9), true);
+	BoxedDrawable unbounded(&log, "unbounded", vec3(-1, -1, 9), vec3(1, 1, 11), false);
+	Drawable* all[] = {&ahead, &behind, &aside, &straddling, &unbounded};
+	for(Drawable* d : all) scene.getRoot()->addDrawable(d);
+
+	base::Camera camera(90.0f, 1.0f, 1.0f, 100.0f);
+	struct Case {
+		vec3 position;
+		std::vector<Drawable*> expected;
+	} cases[] = {
+	    {vec3(0, 0, 0), {&ahead, &straddling, &unbounded}},
+	    // Moved without an update of its own planes: the view as placed now counts
+	    {vec3(50, 0, 0), {&aside, &unbounded}},
+	};
+	for(const Case& k : cases) {
+		camera.setPosition(k.position);
+		RenderQueue queue;
+		scene.collect(&queue, &camera, 0, 0);
+		EXPECT_EQ(k.expected, queue.getQueue(0)) << "camera at x " << k.position.x;
+	}
+	RenderQueue queue;
+	scene.collect(&queue, nullptr, 0, 0);
+	EXPECT_EQ(5u, queue.getQueue(0).size()) << "without a camera nothing is left out";
+	for(Drawable* d : all) scene.getRoot()->removeDrawable(d);
 }
 
 TEST(RenderQueue, RendersRangesInOrderAndSortsByCameraDistance) {
