@@ -292,11 +292,17 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	ASSERT_TRUE(play.stepUntil([&] { return !demo->getTileGrid()->isBlocked(next); }, 60 * 60 * 5))
 	    << "the worker did not dig";
 
-	// The clear tool (key 5) takes the remaining orders back, so the worker is free to haul
+	// The clear tool (key 5) takes the remaining orders back, so the worker is free to haul. The
+	// game is paused meanwhile and the drag starts at the ore's end: a drag cannot start over a
+	// worker, and the worker is busy near the start.
+	play.key(SCAN_SPACE);
+	ASSERT_TRUE(demo->isPaused());
 	play.key(SCAN_5);
 	EXPECT_EQ(demo->getTool(), 0);
-	play.drag(next, ore);
+	play.drag(ore, next);
 	EXPECT_EQ(demo->getDigOverlay()->getOrder(ore), 0);
+	play.key(SCAN_SPACE);
+	ASSERT_FALSE(demo->isPaused());
 
 	// A piece of gold dropped on the start area's floor (Alt+F10 at the pointer) is hauled to
 	// the chest
