@@ -229,18 +229,23 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	return true;
 }
 
-void World::cachedFlood(TraversalMap& map, const Point& start) {
-	if(!map.canStand(start)) return; // the flood leaves everything as it was
-	const int width = m_grid->getWidth();
-	const size_t n = (size_t)width * m_grid->getHeight();
-	if(m_searchMark.size() != n) {
-		m_searchMark.assign(n, 0);
+// A fresh stamp marks this search's tiles, so the marks never need clearing between searches
+void World::beginSearch(size_t tileCount) {
+	if(m_searchMark.size() != tileCount) {
+		m_searchMark.assign(tileCount, 0);
 		m_searchStamp = 0;
 	}
 	if(++m_searchStamp == 0) {
 		std::fill(m_searchMark.begin(), m_searchMark.end(), 0);
 		m_searchStamp = 1;
 	}
+}
+
+void World::cachedFlood(TraversalMap& map, const Point& start) {
+	if(!map.canStand(start)) return; // the flood leaves everything as it was
+	const int width = m_grid->getWidth();
+	const size_t n = (size_t)width * m_grid->getHeight();
+	beginSearch(n);
 	map.clear();
 	uint8_t* flags = map.getMutableFlagData();
 	int64_t reachable = 0;
@@ -403,14 +408,7 @@ bool World::isTouchedBy(const TraversalMap& map, const std::vector<Point>& cells
 bool World::reachesWithin(const TraversalMap& map, const Point& from, const Point& to, size_t budget) {
 	const int width = m_grid->getWidth();
 	const size_t n = (size_t)width * m_grid->getHeight();
-	if(m_searchMark.size() != n) {
-		m_searchMark.assign(n, 0);
-		m_searchStamp = 0;
-	}
-	if(++m_searchStamp == 0) {
-		std::fill(m_searchMark.begin(), m_searchMark.end(), 0);
-		m_searchStamp = 1;
-	}
+	beginSearch(n);
 	m_searchQueue.clear();
 	m_searchQueue.push_back(from);
 	m_searchMark[from.x + (size_t)from.y * width] = m_searchStamp;

@@ -134,6 +134,7 @@ private:
 	};
 
 	void floodMap(size_t index, const Point& tile);
+	void beginSearch(size_t tileCount);
 	// TraversalMap::flood with the per-tile rules kept between floods; the same flags, count
 	// and log line
 	void cachedFlood(TraversalMap& map, const Point& start);
