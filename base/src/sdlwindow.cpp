@@ -56,7 +56,7 @@ void* getGLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 SDLWindow::SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples)
     : Window(width, height, fullscreen, colourBits, depthBits, samples), m_window(nullptr), m_context(nullptr),
-      m_mouse(0, 0), m_hidden(false) {
+      m_mouse(0, 0), m_pressedThisPump(0), m_releaseNextPump(0), m_hidden(false) {
 	memset(m_cursors, 0, sizeof(m_cursors));
 	initVideo();
 }
@@ -221,6 +221,10 @@ static bool isSystemKey(const SDL_KeyboardEvent& key) {
 }
 
 int SDLWindow::pumpEvents(Input* input) {
+	for(int button = 1; button <= 3; ++button)
+		if(m_releaseNextPump & 1 << (button - 1)) input->mouseEvent(button, false);
+	m_releaseNextPump = 0;
+	m_pressedThisPump = 0;
 	SDL_Event event;
 	while(SDL_PollEvent(&event)) {
 		switch(event.type) {
@@ -241,8 +245,17 @@ int SDLWindow::pumpEvents(Input* input) {
 			case SDL_MOUSEBUTTONDOWN:
 			case SDL_MOUSEBUTTONUP:
 				m_mouse = Point(event.button.x, event.button.y);
-				if(event.button.button >= 1 && event.button.button <= 3)
+				if(event.button.button >= 1 && event.button.button <= 3) {
+					const int mask = 1 << (event.button.button - 1);
+					if(event.type == SDL_MOUSEBUTTONDOWN) {
+						m_pressedThisPump |= mask;
+						m_releaseNextPump &= ~mask;
+					} else if(m_pressedThisPump & mask) {
+						m_releaseNextPump |= mask;
+						break;
+					}
 					input->mouseEvent(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+				}
 				break;
 			case SDL_MOUSEWHEEL: {
 				float notches = event.wheel.preciseY;

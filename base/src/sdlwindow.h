@@ -46,6 +46,10 @@ private:
 	SDL_Cursor* m_cursors[CURSOR_CACHE_SIZE];
 	std::vector<SDL_Cursor*> m_replacedCursors;
 	Point m_mouse; // last known pointer position, client coordinates, y down
+	// A click whose press and release arrive in one step would leave no held button for the
+	// step to see; its release is kept back until the next step's events.
+	int m_pressedThisPump;
+	int m_releaseNextPump;
 	bool m_hidden;
 };
 } // namespace base

@@ -8,6 +8,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 void pushKey(SDL_Scancode code, bool down, Uint16 mod = 0) {
@@ -96,6 +99,60 @@ TEST_F(GameWindow, PumpFeedsKeysButtonsWheelAndMouse) {
 	base::Game::mousePosition(x, y);
 	EXPECT_EQ(x, 10);
 	EXPECT_EQ(y, 1024 - 20);
+}
+
+// A press and release inside one step (a touchpad tap) must still be seen as held for that
+// step, or nothing that reads held buttons ever notices the click; the release follows a step
+// later. Presses and releases in separate steps are delivered as they come.
+TEST_F(GameWindow, ClickWithinOneStepIsHeldForThatStep) {
+	base::Window* window = base::Game::getWindow();
+	base::Input* input = base::Game::getInput();
+	struct Case {
+		const char* name;
+		std::vector<std::pair<Uint8, bool>> events;
+		int clicked, held, heldNextStep;
+	};
+	const Case cases[] = {
+	    {"tap", {{SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}}, 1, 1, 0},
+	    {"double tap",
+	     {{SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}, {SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}},
+	     1,
+	     1,
+	     0},
+	    {"tap then press", {{SDL_BUTTON_RIGHT, true}, {SDL_BUTTON_RIGHT, false}, {SDL_BUTTON_RIGHT, true}}, 4, 4, 4},
+	    {"tap while another is held",
+	     {{SDL_BUTTON_RIGHT, true}, {SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}},
+	     1,
+	     5,
+	     4},
+	};
+	for(const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		input->reset();
+		for(const auto& e : c.events) pushButton(e.first, e.second, 10, 20);
+		input->update();
+		window->pumpEvents(input);
+		EXPECT_EQ(base::Game::mouseClicked(), c.clicked);
+		EXPECT_EQ(base::Game::mouseButtons(), c.held);
+		input->update();
+		window->pumpEvents(input);
+		EXPECT_EQ(base::Game::mouseClicked(), 0);
+		EXPECT_EQ(base::Game::mouseButtons(), c.heldNextStep);
+		// Let go of whatever is still held before the next case
+		for(Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) pushButton(b, false, 10, 20);
+		input->update();
+		window->pumpEvents(input);
+		EXPECT_EQ(base::Game::mouseButtons(), 0);
+	}
+
+	// Separate steps: the release is not held back
+	pushButton(SDL_BUTTON_LEFT, true, 10, 20);
+	input->update();
+	window->pumpEvents(input);
+	pushButton(SDL_BUTTON_LEFT, false, 10, 20);
+	input->update();
+	window->pumpEvents(input);
+	EXPECT_EQ(base::Game::mouseButtons(), 0);
 }
 
 TEST_F(GameWindow, QuitStopsThePumpAndLeavesLaterEventsQueued) {
