@@ -2,6 +2,7 @@
 // in the GUI sees either library.
 #include "src/gui/font.h"
 
+#include "base/src/file.h"
 #include "base/src/image.h"
 #include "base/src/log.h"
 #include "base/src/opengl.h"
@@ -53,7 +54,7 @@ namespace {
 	// a name; closes itself
 	class OpenFace {
 	public:
-		OpenFace(const char* face, int size, bool isFile) : m_library(nullptr), m_face(nullptr) {
+		OpenFace(const char* face, int size, bool isFile) : m_library(nullptr), m_face(nullptr), m_bytes(nullptr) {
 			int faceIndex = 0;
 			std::string file;
 			if(isFile) {
@@ -70,7 +71,13 @@ namespace {
 				m_library = nullptr;
 				return;
 			}
-			if(FT_New_Face(m_library, file.c_str(), faceIndex, &m_face) || FT_Set_Pixel_Sizes(m_face, 0, size)) {
+			// Read through the regular-file check, so a name that leads to a pipe or a device
+			// cannot stall the program; the face reads from these bytes while it is open
+			size_t length = 0;
+			m_bytes = base::readWholeFile(file.c_str(), &length);
+			if(!m_bytes ||
+			   FT_New_Memory_Face(m_library, (const FT_Byte*)m_bytes, (FT_Long)length, faceIndex, &m_face) ||
+			   FT_Set_Pixel_Sizes(m_face, 0, size)) {
 				logPrint("Error: Failed to open font file %s for face '%s'\n", file.c_str(), face ? face : "");
 				if(m_face) FT_Done_Face(m_face);
 				m_face = nullptr;
@@ -79,6 +86,7 @@ namespace {
 		~OpenFace() {
 			if(m_face) FT_Done_Face(m_face);
 			if(m_library) FT_Done_FreeType(m_library);
+			free(m_bytes);
 		}
 		OpenFace(const OpenFace&) = delete;
 		OpenFace& operator=(const OpenFace&) = delete;
@@ -92,6 +100,7 @@ namespace {
 	private:
 		FT_Library m_library;
 		FT_Face m_face;
+		char* m_bytes;
 	};
 
 	// Glyph rectangles of codes 32 to 127 in rows of the line height, each as wide as the

@@ -5,6 +5,8 @@
 #include "base/src/framebuffer.h"
 #include "base/src/opengl.h"
 #include "tests/support/gl_environment.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/watched_fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,21 @@ TEST(FontFaceGL, EveryGlyphRectangleLiesInsideItsTexture) {
 			EXPECT_TRUE(font.getTextureHeight() == font.getTextureWidth() / 2 || bottom > font.getTextureHeight() / 2);
 		}
 	}
+}
+
+// A font file named by a definition may be anything: a pipe must not stall the program, and
+// nothing but a regular file is read. Each gives a font without glyphs.
+TEST(FontFaceGL, FontFilesThatAreNoRegularFilesGiveNoGlyphs) {
+	GL_TEST_REQUIRE_CONTEXT();
+	const std::string dir = testing_paths::scratch("font_fifo");
+	testing_fifo::WatchedFifo fifo(dir + "/face.ttf");
+	ASSERT_TRUE(fifo.made());
+	for(const std::string& path : {std::string(fifo.path()), dir, std::string("/dev/zero"), dir + "/missing.ttf"}) {
+		gui::Font font(path.c_str(), 16, gui::Font::FONT_FILE);
+		EXPECT_EQ(Point(0, 0), font.getGlyph('A').size()) << path;
+		EXPECT_EQ(Point(0, 0), font.measure("abc")) << path;
+	}
+	EXPECT_FALSE(fifo.opened());
 }
 
 TEST(FontFaceGL, CodesOfTheUpperHalfAndInvalidSizesDrawNothing) {
