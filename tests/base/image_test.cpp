@@ -100,6 +100,12 @@ std::string fileBytes(const std::string& path) {
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// GCC 12 at -O3 takes the table's vectors for uninitialised on the unwinding path of its
+// aggregate initialisation
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(ImagePNG, EveryColourTypeAndDepthLoadsAsEightBitChannels) {
 	const std::string dir = testing_paths::scratch("image_png_types");
 	const struct {
@@ -157,6 +163,9 @@ TEST(ImagePNG, EveryColourTypeAndDepthLoadsAsEightBitChannels) {
 		EXPECT_EQ(c.expected, bytesOf(image)) << c.label;
 	}
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(ImagePNG, SavedImagesReadBackUnchanged) {
 	const std::string dir = testing_paths::scratch("image_png_save");
