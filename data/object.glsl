@@ -9,6 +9,10 @@ uniform vec4 custom;
 uniform sampler2D diffusemap;
 uniform sampler2D normalmap;
 uniform sampler2D infomap;
+// The visibility map (the buffer "visibility", one texel per tile) hides what the player has
+// not explored: the surface's own tile blends it towards "hidden". Without a mask all is seen.
+uniform sampler2D mask;
+uniform vec4 hidden;
 #ifdef WEIGHTS
 uniform mat4 skin[64];
 #endif
@@ -24,6 +28,7 @@ in ivec4 indices;
 out vec2 uv;
 out vec3 worldNormal;
 out vec3 worldTangent;
+out vec2 world;
 void main() {
 	vec4 position = vertex;
 	vec3 n = normal;
@@ -42,12 +47,14 @@ void main() {
 	uv = texCoord;
 	worldNormal = mat3(model) * n;
 	worldTangent = mat3(model) * t;
+	world = (model * position).xy;
 	gl_Position = transform * position;
 }
 #pragma fragment_shader
 in vec2 uv;
 in vec3 worldNormal;
 in vec3 worldTangent;
+in vec2 world;
 out vec4 buf0;
 void main() {
 	vec3 n = dot(worldNormal, worldNormal) > 0.0 ? normalize(worldNormal) : vec3(0.0, 0.0, 1.0);
@@ -58,5 +65,7 @@ void main() {
 	float light = 0.45 + 0.55 * max(dot(surface, normalize(vec3(0.3, 0.6, 1.0))), 0.0);
 	vec4 colour = texture(diffusemap, uv);
 	float glow = texture(infomap, uv).r;
-	buf0 = vec4(colour.rgb * max(light, glow) + custom.rgb, colour.a);
+	vec2 tiles = vec2(textureSize(mask, 0));
+	float seen = tiles.x > 0.0 ? texture(mask, world / tiles).r : 1.0;
+	buf0 = vec4(mix(hidden.rgb, colour.rgb * max(light, glow) + custom.rgb, seen), colour.a);
 }

@@ -4,6 +4,7 @@
 #include "base/src/texture.h"
 #include "game/tilemap.h"
 #include "src/scene/compositor.h"
+#include "src/scene/compositorbuffers.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,7 +17,12 @@ VisibilityMap::VisibilityMap(TileGrid* grid)
       m_textureFilled(false), m_uploadedRows(0) {}
 
 VisibilityMap::~VisibilityMap() {
-	if(m_texture) m_texture->destroy();
+	if(m_texture) {
+		// The buffer name must not keep showing a texture that is about to go
+		base::Texture* shown = scene::CompositorBufferRegistry::getInstance()->getTexture(MASK_BUFFER, 0);
+		if(shown->getID() == m_texture->getID()) *shown = base::Texture();
+		m_texture->destroy();
+	}
 	delete m_texture;
 }
 
@@ -110,6 +116,9 @@ bool VisibilityMap::bindMask(scene::Compositor* compositor) {
 		logPrint("Error: The visibility compositor has no quad pass to take the mask\n");
 		return false;
 	}
-	quad->setTexture("mask", getTexture(), true);
+	base::Texture* texture = getTexture();
+	quad->setTexture("mask", texture, true);
+	// The world's materials sample the same texture through the buffer name
+	if(texture) *scene::CompositorBufferRegistry::getInstance()->getTexture(MASK_BUFFER, 0) = *texture;
 	return true;
 }

@@ -1,6 +1,7 @@
 // How far the player has explored the world: one byte per tile (index x + y * width), 0 hidden,
 // 1 to 254 partly and 255 fully seen. The bytes are also an R8 texture, one texel per tile,
-// that the compositor's "visibility" pass samples as its "mask". The border rows and columns
+// that the compositor's "visibility" pass samples as its "mask" and that the world's materials
+// sample through the compositor buffer name MASK_BUFFER. The border rows and columns
 // of the grid are never revealed. Only the rows that changed since the last upload are sent.
 #pragma once
 
@@ -43,8 +44,12 @@ public:
 	void upload();
 	// The mask texture, made on first use; needs a GL context
 	base::Texture* getTexture();
-	// Gives the mask to pass 0 of the compositor, which must be a quad pass; false (with an
-	// error) when the compositor is missing or its pass 0 is something else
+	// The buffer name under which bindMask shows the mask to every material
+	static constexpr const char* MASK_BUFFER = "visibility";
+
+	// Gives the mask to pass 0 of the compositor, which must be a quad pass, and shows it
+	// under MASK_BUFFER; false (with an error, nothing shown) when the compositor is missing
+	// or its pass 0 is something else
 	bool bindMask(scene::Compositor* compositor);
 
 	bool isDirty() const { return m_dirtyMin <= m_dirtyMax; }
