@@ -293,13 +293,16 @@ int Character::findDigOrder() {
 		}
 		return 1;
 	}
-	// Orders elsewhere in the area
-	std::vector<Point> orders;
-	overlay->collectReachableOrders(m_traversalMap, orders);
-	if(orders.empty()) return 0;
+	// Orders elsewhere in the area; what the map offers is the same for every worker on it
+	// until something changes, only the claims differ
+	const World::ReachableOrders& reachable = m_world->getReachableOrders(m_traversalMap);
+	if(reachable.orders.empty()) return 0;
 	std::vector<Point> goals;
-	for(const Point& t : orders)
-		if(m_world->isCloserThanHolder(t, this, CLAIM_MARGIN)) m_traversalMap->getWorkPositions(t, goals);
+	goals.reserve(reachable.positions.size());
+	for(size_t k = 0; k < reachable.orders.size(); ++k)
+		if(m_world->isCloserThanHolder(reachable.orders[k], this, CLAIM_MARGIN))
+			goals.insert(goals.end(), reachable.positions.begin() + reachable.firstPosition[k],
+			             reachable.positions.begin() + reachable.firstPosition[k + 1]);
 	if(goals.empty()) return 0;
 	const uint64_t start = pathTimer();
 	std::vector<Point> path;

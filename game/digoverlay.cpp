@@ -40,6 +40,7 @@ DigOverlay::~DigOverlay() {
 
 void DigOverlay::clear() {
 	std::fill(m_orders.begin(), m_orders.end(), 0);
+	++m_revision;
 	for(auto& entry : m_chunks) entry.second.dirty = true;
 	m_dirty = true;
 }
@@ -50,6 +51,7 @@ bool DigOverlay::load(size_t n, const uint8_t* bytes) {
 		return false;
 	}
 	memcpy(m_orders.data(), bytes, n);
+	++m_revision;
 	for(auto& entry : m_chunks) entry.second.dirty = true;
 	for(int y = 0; y < m_height; ++y)
 		for(int x = 0; x < m_width; ++x)
@@ -101,6 +103,7 @@ void DigOverlay::setOrder(const Point& tile, int kind) {
 			break;
 	}
 	byte = (uint8_t)kind;
+	++m_revision;
 	if(reachable(tile.x, tile.y, kind)) byte |= ORDER_REACHABLE;
 	dirtyChunk(tile.x, tile.y);
 	m_dirty = true;
@@ -139,12 +142,22 @@ void DigOverlay::collectOrdersNear(TraversalMap* map, const Point& tile, std::ve
 }
 
 void DigOverlay::updateReachability() {
+	// Each byte is decided on its own, so the chunk's rows are read along memory, eight
+	// empty tiles at a time
 	for(auto& entry : m_chunks) {
 		const int ox = entry.first.x * m_chunkSize, oy = entry.first.y * m_chunkSize;
 		const int x1 = std::min(ox + m_chunkSize, m_width), y1 = std::min(oy + m_chunkSize, m_height);
-		for(int x = ox; x < x1; ++x)
-			for(int y = oy; y < y1; ++y) {
+		for(int y = oy; y < y1; ++y)
+			for(int x = ox; x < x1; ++x) {
 				uint8_t& byte = m_orders[x + (size_t)y * m_width];
+				if(x + 8 <= x1) {
+					uint64_t word;
+					memcpy(&word, &byte, sizeof(word));
+					if(!word) {
+						x += 7;
+						continue;
+					}
+				}
 				if(!byte) continue;
 				const int bits = reachable(x, y, byte & ORDER_KIND_MASK) ? 1 : 0;
 				if(bits == byte >> 4) continue;

@@ -78,6 +78,9 @@ public:
 	void collectOrdersNear(TraversalMap* map, const Point& tile, std::vector<Point>& out) const;
 	// Recomputes the reachable bits from the registered maps
 	void updateReachability();
+	// Changes whenever an order kind changes (not the reachable bits), so that what is derived
+	// from the orders can be kept until then
+	uint64_t getRevision() const { return m_revision; }
 	// Rebuilds the meshes of the dirty chunks; chunks left without orders lose their entry
 	void rebuildMeshes();
 
@@ -100,4 +103,5 @@ private:
 	scene::Material* m_material;
 	std::map<Point, Chunk> m_chunks;
 	std::vector<TraversalMap*> m_maps;
+	uint64_t m_revision = 0;
 };

@@ -28,14 +28,36 @@ const int READ_LEFT = 3, READ_RIGHT = 3, READ_BELOW = 4, READ_ABOVE = 5;
 const size_t REUSE_SEARCH_BUDGET = 2048;
 const size_t MAX_FORGOTTEN_CELLS = 1024;
 
-bool openCell(const TileGrid& grid, int x, int y) { return grid.getKind(x, y) <= TileGrid::EMPTY; }
-bool slopeCell(const TileGrid& grid, int x, int y) { return grid.getKind(x, y) == TileGrid::SLOPE; }
+// Longest detour searched for a move that a change took away; a longer one costs about what
+// a flood does
+const size_t DETOUR_SEARCH_BUDGET = 512;
 
-// The neighbours the flagging rules of a flood visiting (x, y) mark REACHABLE, as bits
-// (dx + 1) + 3 * (dy + 1)
-uint16_t flaggedAround(const TileGrid& grid, int x, int y) {
-	auto open = [&](int dx, int dy) { return openCell(grid, x + dx, y + dy); };
-	auto slope = [&](int dx, int dy) { return slopeCell(grid, x + dx, y + dy); };
+// The 28 cells of a neighbourhood code, k = 0 first (dx counted in the direction of the move)
+const int8_t CELL_DX[28] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3};
+const int8_t CELL_DY[28] = {4,  3, 2, 1, 0, 5,  4,  3,  2,  1, 0, -1, -2, -3,
+                            -4, 3, 2, 1, 0, -1, -2, -3, -4, 2, 1, 0,  -1, -2};
+
+// 0 open, 1 solid (also outside the grid and unknown kinds), 2 slope
+inline uint64_t cellCode(const uint8_t* kinds, int width, int height, int x, int y) {
+	if((unsigned)x >= (unsigned)width || (unsigned)y >= (unsigned)height) return 1;
+	const uint8_t kind = kinds[x + (size_t)y * width];
+	return kind == 0 || kind == TileGrid::EMPTY ? 0 : kind == TileGrid::SLOPE ? 2 : 1;
+}
+
+// Position k of cell (dx, dy) in a neighbourhood code, dx 0..3
+inline int cellIndex(int dx, int dy) {
+	static const int first[4] = {0, 5, 15, 23}, top[4] = {4, 5, 3, 2};
+	return first[dx] + top[dx] - dy;
+}
+
+// The neighbours the flagging rules of a flood visiting a tile mark REACHABLE, as bits
+// (dx + 1) + 3 * (dy + 1), from the tile's neighbourhood codes
+uint16_t flaggedBy(uint64_t forward, uint64_t mirrored) {
+	auto cell = [&](int dx, int dy) {
+		return (int)(((dx < 0 ? mirrored : forward) >> (2 * cellIndex(dx < 0 ? -dx : dx, dy))) & 3);
+	};
+	auto open = [&](int dx, int dy) { return cell(dx, dy) == 0; };
+	auto slope = [&](int dx, int dy) { return cell(dx, dy) == 2; };
 	uint16_t bits = 0;
 	auto flag = [&](int dx, int dy) { bits |= (uint16_t)(1u << ((dx + 1) + 3 * (dy + 1))); };
 	const bool onSlope = slope(0, 0);
@@ -61,11 +83,10 @@ uint16_t flaggedAround(const TileGrid& grid, int x, int y) {
 	return bits;
 }
 
-// Whether the flagging rules of a flood that visits (x, y) set REACHABLE on (tx, ty)
-bool flagsTile(const TileGrid& grid, int x, int y, int tx, int ty) {
-	const int dx = tx - x, dy = ty - y;
-	if(dx < -1 || dx > 1 || dy < -1 || dy > 3) return false;
-	return (flaggedAround(grid, x, y) >> ((dx + 1) + 3 * (dy + 1))) & 1;
+// The destination of move row i from t, forward or mirrored
+inline Point moveTarget(const Point& t, int i, bool forward) {
+	const TraversalMove& m = TraversalMap::getMoveTable()[i];
+	return Point(forward ? t.x + m.dx : t.x - m.dx, t.y + m.dy);
 }
 } // namespace
 
@@ -81,6 +102,8 @@ void World::clear() {
 	}
 	m_maps.clear();
 	m_floodCache.clear();
+	m_orderCache.clear();
+	++m_mapRevision;
 	// A new or loaded world changes every tile: start the refresh's knowledge afresh
 	m_kindSnapshot.clear();
 	m_rules.clear();
@@ -106,30 +129,57 @@ void World::addCharacter(Character* worker) { m_characters.push_back(worker); }
 // ---------------------------------------------------------------------------------------------
 // Traversal maps
 
-const World::TileRules& World::rulesAt(const TraversalMap& map, int x, int y) {
-	TileRules& r = m_rules[x + (size_t)y * m_grid->getWidth()];
-	if(!r.valid) {
-		uint64_t forward, mirrored;
-		map.getNeighbourhood(x, y, forward, mirrored);
-		r.forward = r.mirrored = 0;
-		const TraversalMove* moves = TraversalMap::getMoveTable();
-		for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i) {
-			if((forward & moves[i].mask) == moves[i].value) r.forward |= 1ull << i;
-			if((mirrored & moves[i].mask) == moves[i].value) r.mirrored |= 1ull << i;
-		}
-		r.flagged = flaggedAround(*m_grid, x, y);
-		r.valid = true;
+World::TileRules World::computeRules(const uint8_t* kinds, int x, int y) {
+	const int width = m_grid->getWidth(), height = m_grid->getHeight();
+	uint64_t forward = 0, mirrored = 0;
+	for(int k = 0; k < 28; ++k) {
+		forward |= cellCode(kinds, width, height, x + CELL_DX[k], y + CELL_DY[k]) << (2 * k);
+		mirrored |= cellCode(kinds, width, height, x - CELL_DX[k], y + CELL_DY[k]) << (2 * k);
 	}
+	TileRules r;
+	r.forward = allowedMoves(forward);
+	r.mirrored = allowedMoves(mirrored);
+	r.flagged = flaggedBy(forward, mirrored);
+	r.valid = true;
 	return r;
+}
+
+// Worlds repeat a few neighbourhoods: the rows a code allows are remembered by a hash of it
+uint64_t World::allowedMoves(uint64_t code) {
+	const int bits = 12;
+	if(m_moveCache.empty()) m_moveCache.resize((size_t)1 << bits);
+	// Codes use 56 bits, so the top bit marks a filled entry
+	const uint64_t key = code | (uint64_t)1 << 63;
+	std::pair<uint64_t, uint64_t>& entry = m_moveCache[(code * 0x9e3779b97f4a7c15ull) >> (64 - bits)];
+	if(entry.first == key) return entry.second;
+	const TraversalMove* moves = TraversalMap::getMoveTable();
+	uint64_t allowed = 0;
+	for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i)
+		allowed |= (uint64_t)((code & moves[i].mask) == moves[i].value) << i;
+	entry = std::make_pair(key, allowed);
+	return allowed;
+}
+
+const World::TileRules& World::rulesAt(int x, int y) {
+	TileRules& r = m_rules[x + (size_t)y * m_grid->getWidth()];
+	if(!r.valid) r = computeRules(m_grid->getKindData(), x, y);
+	return r;
+}
+
+const World::TileRules& World::oldRulesAt(int x, int y) {
+	auto old = m_oldRules.find(x + (size_t)y * m_grid->getWidth());
+	return old != m_oldRules.end() ? old->second : rulesAt(x, y);
 }
 
 void World::forgetRulesAround(const Point& c) {
 	const int w = m_grid->getWidth(), h = m_grid->getHeight();
 	for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(h - 1, c.y + READ_BELOW); ++y)
 		for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(w - 1, c.x + READ_LEFT); ++x) {
-			TileRules& r = m_rules[x + (size_t)y * w];
-			// The first look at a tile in this refresh sees the rules before the changes
-			if(r.valid) m_oldRules.emplace(x + (size_t)y * w, r);
+			const size_t i = x + (size_t)y * w;
+			TileRules& r = m_rules[i];
+			// The first look at a tile in this refresh keeps the rules before the changes,
+			// which the snapshot still describes
+			if(!m_oldRules.count(i)) m_oldRules.emplace(i, r.valid ? r : computeRules(m_kindSnapshot.data(), x, y));
 			r.valid = false;
 		}
 }
@@ -138,23 +188,151 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	if(changed.empty() || changed.size() > MAX_FORGOTTEN_CELLS || !map.canStand(cache.start)) return false;
 	const int width = m_grid->getWidth(), height = m_grid->getHeight();
 	uint8_t* flags = map.getMutableFlagData();
-	const TraversalMove* moves = TraversalMap::getMoveTable();
-	// The visited tiles whose rules the changes may have altered
-	std::vector<std::pair<Point, TileRules>> touched;
+	auto index = [&](const Point& p) { return p.x + (size_t)p.y * width; };
+	auto accessible = [&](const Point& p) {
+		return m_grid->inBounds(p) && (flags[index(p)] & TraversalMap::ACCESSIBLE) != 0;
+	};
+	auto contains = [](const std::vector<Point>& list, const Point& p) {
+		return std::find(list.begin(), list.end(), p) != list.end();
+	};
+	// The moves of a tile as a flood follows them: in the grid, each destination once
+	auto destinations = [&](const Point& t, const TileRules& r, std::vector<Point>& out) {
+		out.clear();
+		for(int side = 0; side < 2; ++side)
+			for(uint64_t bits = side ? r.forward : r.mirrored; bits; bits &= bits - 1) {
+				const Point d = moveTarget(t, __builtin_ctzll(bits), side != 0);
+				if(m_grid->inBounds(d) && !contains(out, d)) out.push_back(d);
+			}
+	};
+
+	// The visited tiles whose rules the changes may have altered, with the rules before
+	std::vector<std::pair<Point, TileRules>>& touched = m_touched;
+	touched.clear();
 	for(const Point& c : changed)
 		for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(height - 1, c.y + READ_BELOW); ++y)
 			for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(width - 1, c.x + READ_LEFT); ++x) {
 				if(!(flags[x + (size_t)y * width] & TraversalMap::ACCESSIBLE)) continue;
 				auto old = m_oldRules.find(x + (size_t)y * width);
 				if(old == m_oldRules.end()) return false;
-				const TileRules& now = rulesAt(map, x, y);
-				// A move lost can cut tiles off: only a new flood tells
-				if((old->second.forward & ~now.forward) || (old->second.mirrored & ~now.mirrored)) return false;
-				touched.push_back(std::make_pair(Point(x, y), old->second));
+				bool seen = false;
+				for(const auto& t : touched) seen = seen || (t.first.x == x && t.first.y == y);
+				if(!seen) touched.push_back(std::make_pair(Point(x, y), old->second));
 			}
 
-	int64_t accessible = cache.accessible, reachable = cache.reachable;
-	std::vector<size_t> recheck; // cells a touched tile stopped flagging
+	// Moves the changes took away. A move back to the start is never needed to reach anything.
+	std::vector<std::pair<Point, Point>> lost;
+	std::vector<Point> before, after;
+	for(const auto& t : touched) {
+		const TileRules& now = rulesAt(t.first.x, t.first.y);
+		if(!(t.second.forward & ~now.forward) && !(t.second.mirrored & ~now.mirrored)) continue;
+		destinations(t.first, t.second, before);
+		destinations(t.first, now, after);
+		for(const Point& d : before)
+			if(!contains(after, d) && !(d == cache.start)) lost.push_back(std::make_pair(t.first, d));
+	}
+
+	// Tiles that lost a way in and that no other visited tile leads to any more are taken out
+	// of the flood, to be visited again only if something still leads there. The rest of the
+	// visited tiles stay visited when every hop that a lost move or a removed tile broke has a
+	// detour: then every old way from the start still has a counterpart.
+	std::vector<Point> removed;
+	for(const auto& e : lost)
+		if(!contains(removed, e.second)) removed.push_back(e.second);
+	auto leadsTo = [&](const Point& b) {
+		for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i)
+			for(int side = 0; side < 2; ++side) {
+				const TraversalMove& m = TraversalMap::getMoveTable()[i];
+				const Point p(side ? b.x - m.dx : b.x + m.dx, b.y - m.dy);
+				if(!accessible(p) || contains(removed, p)) continue;
+				const TileRules& r = rulesAt(p.x, p.y);
+				if(((side ? r.forward : r.mirrored) >> i) & 1) return true;
+			}
+		return false;
+	};
+	for(bool again = true; again;) {
+		again = false;
+		for(size_t k = 0; k < removed.size(); ++k)
+			if(leadsTo(removed[k])) {
+				removed.erase(removed.begin() + k);
+				again = true;
+				break;
+			}
+	}
+	// The hops to bridge: a lost move between kept tiles, or a lost move into the removed
+	// tiles together with every kept tile the old moves led to out of them
+	std::vector<std::pair<Point, Point>> hops;
+	std::vector<Point> inside, exits;
+	for(const auto& e : lost) {
+		if(contains(removed, e.first)) continue;
+		if(!contains(removed, e.second)) {
+			hops.push_back(e);
+			continue;
+		}
+		inside.assign(1, e.second);
+		exits.clear();
+		for(size_t head = 0; head < inside.size(); ++head) {
+			const Point z = inside[head];
+			destinations(z, oldRulesAt(z.x, z.y), after);
+			for(const Point& d : after) {
+				if(contains(removed, d)) {
+					if(!contains(inside, d)) inside.push_back(d);
+				} else if(!(d == cache.start) && !contains(exits, d)) {
+					exits.push_back(d);
+				}
+			}
+		}
+		for(const Point& q : exits)
+			if(!(q == e.first)) hops.push_back(std::make_pair(e.first, q));
+	}
+	std::sort(hops.begin(), hops.end(), [](const std::pair<Point, Point>& a, const std::pair<Point, Point>& b) {
+		return a.first < b.first || (a.first == b.first && a.second < b.second);
+	});
+	hops.erase(std::unique(hops.begin(), hops.end()), hops.end());
+	for(size_t h = 0; h < hops.size();) {
+		// One search from each start of a hop finds all its ends
+		size_t end = h;
+		while(end < hops.size() && hops[end].first == hops[h].first) ++end;
+		size_t missing = end - h;
+		const size_t n = (size_t)width * height;
+		beginSearch(n);
+		m_searchQueue.clear();
+		m_searchQueue.push_back(hops[h].first);
+		m_searchMark[index(hops[h].first)] = m_searchStamp;
+		for(size_t head = 0; head < m_searchQueue.size() && missing > 0; ++head) {
+			if(m_searchQueue.size() > DETOUR_SEARCH_BUDGET) return false;
+			const Point t = m_searchQueue[head];
+			const TileRules& r = rulesAt(t.x, t.y);
+			for(int side = 0; side < 2 && missing > 0; ++side)
+				for(uint64_t bits = side ? r.forward : r.mirrored; bits && missing > 0; bits &= bits - 1) {
+					const Point d = moveTarget(t, __builtin_ctzll(bits), side != 0);
+					if(!m_grid->inBounds(d)) continue;
+					uint32_t& mark = m_searchMark[index(d)];
+					if(mark == m_searchStamp) continue;
+					mark = m_searchStamp;
+					m_searchQueue.push_back(d);
+					for(size_t k = h; k < end; ++k)
+						if(hops[k].second == d) --missing;
+				}
+		}
+		if(missing > 0) return false;
+		h = end;
+	}
+
+	int64_t accessibleCount = cache.accessible, reachable = cache.reachable;
+	std::vector<size_t>& recheck = m_recheck; // cells whose flagging tile may be gone
+	recheck.clear();
+	auto recheckFlagged = [&](const Point& t, uint16_t bits) {
+		for(; bits; bits &= bits - 1) {
+			const int b = __builtin_ctz(bits);
+			const int x = t.x + b % 3 - 1, y = t.y + b / 3 - 1;
+			if(m_grid->inBounds(x, y)) recheck.push_back(x + (size_t)y * width);
+		}
+	};
+	for(const Point& z : removed) {
+		flags[index(z)] &= ~TraversalMap::ACCESSIBLE;
+		--accessibleCount;
+		recheckFlagged(z, oldRulesAt(z.x, z.y).flagged);
+	}
 	auto flag = [&](int x, int y) {
 		if(!m_grid->inBounds(x, y)) return;
 		uint8_t& f = flags[x + (size_t)y * width];
@@ -166,47 +344,38 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	m_searchQueue.clear();
 	auto visit = [&](const Point& d) {
 		if(!m_grid->inBounds(d)) return;
-		uint8_t& f = flags[d.x + (size_t)d.y * width];
+		uint8_t& f = flags[index(d)];
 		if(f & TraversalMap::ACCESSIBLE) return;
 		f |= TraversalMap::ACCESSIBLE;
-		++accessible;
+		++accessibleCount;
 		m_searchQueue.push_back(d);
 	};
 	auto follow = [&](const Point& t, uint64_t forward, uint64_t mirrored) {
-		for(uint64_t bits = mirrored; bits; bits &= bits - 1) {
-			const TraversalMove& m = moves[__builtin_ctzll(bits)];
-			visit(Point(t.x - m.dx, t.y + m.dy));
-		}
-		for(uint64_t bits = forward; bits; bits &= bits - 1) {
-			const TraversalMove& m = moves[__builtin_ctzll(bits)];
-			visit(Point(t.x + m.dx, t.y + m.dy));
-		}
+		for(uint64_t bits = mirrored; bits; bits &= bits - 1) visit(moveTarget(t, __builtin_ctzll(bits), false));
+		for(uint64_t bits = forward; bits; bits &= bits - 1) visit(moveTarget(t, __builtin_ctzll(bits), true));
 	};
 	for(const auto& t : touched) {
-		const TileRules& now = rulesAt(map, t.first.x, t.first.y);
+		if(contains(removed, t.first)) continue;
+		const TileRules& now = rulesAt(t.first.x, t.first.y);
 		for(uint16_t bits = now.flagged & ~t.second.flagged; bits; bits &= bits - 1) {
 			const int b = __builtin_ctz(bits);
 			flag(t.first.x + b % 3 - 1, t.first.y + b / 3 - 1);
 		}
-		for(uint16_t bits = t.second.flagged & ~now.flagged; bits; bits &= bits - 1) {
-			const int b = __builtin_ctz(bits);
-			const int x = t.first.x + b % 3 - 1, y = t.first.y + b / 3 - 1;
-			if(m_grid->inBounds(x, y)) recheck.push_back(x + (size_t)y * width);
-		}
+		recheckFlagged(t.first, t.second.flagged & ~now.flagged);
 		follow(t.first, now.forward & ~t.second.forward, now.mirrored & ~t.second.mirrored);
 	}
 	// The tiles the new moves reach, flooded as the full flood would
 	for(size_t head = 0; head < m_searchQueue.size(); ++head) {
 		const Point t = m_searchQueue[head];
-		const TileRules& r = rulesAt(map, t.x, t.y);
+		const TileRules& r = rulesAt(t.x, t.y);
 		for(uint16_t bits = r.flagged; bits; bits &= bits - 1) {
 			const int b = __builtin_ctz(bits);
 			flag(t.x + b % 3 - 1, t.y + b / 3 - 1);
 		}
 		follow(t, r.forward, r.mirrored);
 	}
-	// A cell no longer flagged by a touched tile keeps REACHABLE only when another visited tile
-	// (or the start) still flags it
+	// A cell no longer flagged by a tile keeps REACHABLE only when another visited tile (or the
+	// start) still flags it
 	for(size_t i : recheck) {
 		uint8_t& f = flags[i];
 		if(!(f & TraversalMap::REACHABLE)) continue;
@@ -215,14 +384,14 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 		for(int ty = y - 3; ty <= y + 1 && !still; ++ty)
 			for(int tx = x - 1; tx <= x + 1 && !still; ++tx) {
 				if(!m_grid->inBounds(tx, ty) || !(flags[tx + (size_t)ty * width] & TraversalMap::ACCESSIBLE)) continue;
-				still = (rulesAt(map, tx, ty).flagged >> ((x - tx + 1) + 3 * (y - ty + 1))) & 1;
+				still = (rulesAt(tx, ty).flagged >> ((x - tx + 1) + 3 * (y - ty + 1))) & 1;
 			}
 		if(!still) {
 			f &= ~TraversalMap::REACHABLE;
 			--reachable;
 		}
 	}
-	cache.accessible = accessible;
+	cache.accessible = accessibleCount;
 	cache.reachable = reachable;
 	// The map's own count changes only when it is handed out: a map no worker takes keeps the
 	// count of its last flood, as it does when every map is flooded
@@ -241,80 +410,28 @@ void World::beginSearch(size_t tileCount) {
 	}
 }
 
-void World::cachedFlood(TraversalMap& map, const Point& start) {
-	if(!map.canStand(start)) return; // the flood leaves everything as it was
-	const int width = m_grid->getWidth();
-	const size_t n = (size_t)width * m_grid->getHeight();
-	beginSearch(n);
-	map.clear();
-	uint8_t* flags = map.getMutableFlagData();
-	int64_t reachable = 0;
-	auto flag = [&](size_t i) {
-		if(!(flags[i] & TraversalMap::REACHABLE)) {
-			flags[i] |= TraversalMap::REACHABLE;
-			++reachable;
-		}
-	};
-	const TraversalMove* moves = TraversalMap::getMoveTable();
-	const int height = m_grid->getHeight();
-	ptrdiff_t flagOffset[15];
-	for(int b = 0; b < 15; ++b) flagOffset[b] = (ptrdiff_t)(b % 3 - 1) + (ptrdiff_t)(b / 3 - 1) * width;
-	m_searchQueue.clear();
-	m_searchQueue.push_back(start);
-	m_searchMark[start.x + (size_t)start.y * width] = m_searchStamp;
-	flag(start.x + (size_t)start.y * width);
-	for(size_t head = 0; head < m_searchQueue.size(); ++head) {
-		const Point t = m_searchQueue[head];
-		flags[t.x + (size_t)t.y * width] |= TraversalMap::ACCESSIBLE;
-		const TileRules& r = rulesAt(map, t.x, t.y);
-		const size_t ti = t.x + (size_t)t.y * width;
-		// A tile with every flagged neighbour inside the grid (all but a damaged border)
-		// needs no test per neighbour
-		const bool inside = t.x >= 1 && t.x < width - 1 && t.y >= 1 && t.y + 3 < height;
-		for(uint16_t bits = r.flagged; bits; bits &= bits - 1) {
-			const int b = __builtin_ctz(bits);
-			if(inside) {
-				flag((size_t)((ptrdiff_t)ti + flagOffset[b]));
-			} else {
-				const int x = t.x + b % 3 - 1, y = t.y + b / 3 - 1;
-				if(m_grid->inBounds(x, y)) flag(x + (size_t)y * width);
-			}
-		}
-		for(int side = 0; side < 2; ++side) {
-			for(uint64_t bits = side ? r.forward : r.mirrored; bits; bits &= bits - 1) {
-				const TraversalMove& m = moves[__builtin_ctzll(bits)];
-				const Point d(side ? t.x + m.dx : t.x - m.dx, t.y + m.dy);
-				if(!m_grid->inBounds(d)) continue;
-				uint32_t& mark = m_searchMark[d.x + (size_t)d.y * width];
-				if(mark == m_searchStamp) continue;
-				mark = m_searchStamp;
-				m_searchQueue.push_back(d);
-			}
-		}
-	}
-	map.setAccessibleCount((int64_t)m_searchQueue.size());
-	logPrint("Traversal: %d accessible, %d reachable\n", (int)m_searchQueue.size(), (int)reachable);
-}
-
 void World::floodMap(size_t index, const Point& tile) {
 	TraversalMap* map = m_maps[index].map;
-	// The kept rules hold while the grid is the snapshot the refresh compared it with
-	const bool cached = m_fastRefresh && snapshotMatchesGrid();
-	if(cached && m_rules.size() == m_kindSnapshot.size())
-		cachedFlood(*map, tile);
-	else
-		map->flood(tile);
+	++m_mapRevision;
+	map->flood(tile);
 	++m_floodCount;
 	FloodCache& cache = m_floodCache[index];
 	cache = FloodCache();
+	if(!m_fastRefresh) return;
+	const size_t n = (size_t)m_grid->getWidth() * m_grid->getHeight();
+	if(m_kindSnapshot.size() != n) {
+		// The first flood fixes the kinds later changes are measured against
+		const uint8_t* kinds = m_grid->getKindData();
+		m_kindSnapshot.assign(kinds, kinds + n);
+		m_rules.assign(n, TileRules());
+	}
 	// The flags are a pure flood of the snapshot's kinds only when the grid still matches it
 	// and the start was standable (otherwise the flood left the flags as they were)
-	if(m_fastRefresh && map->isAccessible(tile) && snapshotMatchesGrid()) {
+	if(map->canStand(tile) && map->isAccessible(tile) && snapshotMatchesGrid()) {
 		cache.valid = true;
 		cache.start = tile;
 		cache.accessible = map->getAccessibleCount();
 		const uint8_t* flags = map->getFlagData();
-		const size_t n = (size_t)m_grid->getWidth() * m_grid->getHeight();
 		for(size_t i = 0; i < n; ++i)
 			if(flags[i] & TraversalMap::REACHABLE) ++cache.reachable;
 	}
@@ -348,6 +465,7 @@ TraversalMap* World::getTraversalMap(const Point& tile, bool create, bool regist
 void World::tileChanged(const Point& tile) { refreshArea(Rect(tile.x - 1, tile.y - 1, 3, 3)); }
 
 void World::refreshArea(const Rect& area) {
+	++m_mapRevision;
 	if(m_fastRefresh)
 		refreshMapsFast();
 	else
@@ -387,14 +505,14 @@ void World::takeChangedCells(std::vector<Point>& out) {
 		const size_t len = std::min(block, n - i);
 		if(memcmp(&m_kindSnapshot[i], kinds + i, len) == 0) continue;
 		for(size_t j = i; j < i + len; ++j)
-			if(m_kindSnapshot[j] != kinds[j]) {
-				out.push_back(Point((int)(j % width), (int)(j / width)));
-				m_kindSnapshot[j] = kinds[j];
-				if(out.size() <= MAX_FORGOTTEN_CELLS) forgetRulesAround(out.back());
-			}
+			if(m_kindSnapshot[j] != kinds[j]) out.push_back(Point((int)(j % width), (int)(j / width)));
 	}
-	// Past this many changes forgetting tile by tile costs more than starting over
-	if(out.size() > MAX_FORGOTTEN_CELLS) m_rules.assign(n, TileRules());
+	// The rules before the changes come from the snapshot, so it changes only afterwards
+	if(out.size() <= MAX_FORGOTTEN_CELLS)
+		for(const Point& c : out) forgetRulesAround(c);
+	else
+		m_rules.assign(n, TileRules()); // past this many changes starting over costs less
+	for(const Point& c : out) m_kindSnapshot[c.x + (size_t)c.y * width] = kinds[c.x + (size_t)c.y * width];
 }
 
 bool World::isTouchedBy(const TraversalMap& map, const std::vector<Point>& cells) const {
@@ -471,7 +589,8 @@ void World::refreshMapsFast() {
 					bool ruled = false;
 					for(int x = old.x - 1; x <= old.x + 1 && !ruled; ++x)
 						for(int y = old.y - 3; y <= old.y + 1 && !ruled; ++y)
-							ruled = map.isAccessible(x, y) && flagsTile(*m_grid, x, y, old.x, old.y);
+							ruled = map.isAccessible(x, y) &&
+							        ((rulesAt(x, y).flagged >> ((old.x - x + 1) + 3 * (old.y - y + 1))) & 1);
 					uint8_t* flags = map.getMutableFlagData();
 					const int width = m_grid->getWidth();
 					if(!ruled) {
@@ -502,6 +621,34 @@ void World::refreshMapsFast() {
 		m_maps[i].map->clear();
 		m_floodCache[i] = FloodCache();
 	}
+}
+
+const World::ReachableOrders& World::getReachableOrders(TraversalMap* map) {
+	const uint64_t orderRevision = m_overlay ? m_overlay->getRevision() : 0;
+	OrderCache* cache = nullptr;
+	for(OrderCache& c : m_orderCache)
+		if(c.map == map) cache = &c;
+	if(!cache) {
+		m_orderCache.push_back(OrderCache{map, 0, 0, ReachableOrders()});
+		cache = &m_orderCache.back();
+	} else if(cache->mapRevision == m_mapRevision && cache->orderRevision == orderRevision) {
+		return cache->orders;
+	}
+	cache->mapRevision = m_mapRevision;
+	cache->orderRevision = orderRevision;
+	ReachableOrders& r = cache->orders;
+	r.orders.clear();
+	r.firstPosition.clear();
+	r.positions.clear();
+	if(m_overlay && map) {
+		m_overlay->collectReachableOrders(map, r.orders);
+		for(const Point& t : r.orders) {
+			r.firstPosition.push_back((uint32_t)r.positions.size());
+			map->getWorkPositions(t, r.positions);
+		}
+	}
+	r.firstPosition.push_back((uint32_t)r.positions.size());
+	return r;
 }
 
 void World::wakeItems(const Rect& area) {

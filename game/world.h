@@ -62,6 +62,17 @@ public:
 	TraversalMap* getTraversalMap(const Point& tile, bool create, bool registerWithOverlay);
 	const std::vector<MapEntry>& getTraversalMaps() const { return m_maps; }
 
+	// The work orders a map can reach (DigOverlay::collectReachableOrders) with the positions
+	// each can be worked from (TraversalMap::getWorkPositions), in the same order. Kept until
+	// an order, a map or a tile changes; tiles change the maps only through a refresh, so every
+	// tile edit must be followed by tileChanged or refreshArea before workers think again.
+	struct ReachableOrders {
+		std::vector<Point> orders;
+		std::vector<uint32_t> firstPosition; // per order, then the end of positions
+		std::vector<Point> positions;
+	};
+	const ReachableOrders& getReachableOrders(TraversalMap* map);
+
 	// Refreshes the 3 by 3 box around the tile
 	void tileChanged(const Point& tile);
 	// Hands every worker a traversal map again, wakes the lying items of the area and
@@ -135,13 +146,16 @@ private:
 
 	void floodMap(size_t index, const Point& tile);
 	void beginSearch(size_t tileCount);
-	// TraversalMap::flood with the per-tile rules kept between floods; the same flags, count
-	// and log line
-	void cachedFlood(TraversalMap& map, const Point& start);
-	const TileRules& rulesAt(const TraversalMap& map, int x, int y);
+	// The rules of a tile over the given kinds (the grid's or the snapshot's)
+	TileRules computeRules(const uint8_t* kinds, int x, int y);
+	uint64_t allowedMoves(uint64_t code);
+	// The rules of a tile now, and as they were before the changes of this refresh
+	const TileRules& rulesAt(int x, int y);
+	const TileRules& oldRulesAt(int x, int y);
 	void forgetRulesAround(const Point& cell);
-	// Brings a map whose flood a change touched up to date without a new flood when the change
-	// only added moves out of its visited tiles; false (flags unknown) otherwise
+	// Brings a map whose flood a change touched up to date without a new flood: moves gained
+	// are followed, and moves lost are bridged by short detours or the tiles behind them are
+	// taken out and visited again if still reachable; false (flags unknown) when neither works
 	bool extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<Point>& changed);
 	void refreshAllMaps();
 	void refreshMapsFast();
@@ -165,14 +179,26 @@ private:
 	std::vector<scene::SceneNode*> m_pendingActivations;
 	std::vector<scene::SceneNode*> m_pendingDeactivations;
 
+	struct OrderCache {
+		const TraversalMap* map;
+		uint64_t mapRevision;
+		uint64_t orderRevision;
+		ReachableOrders orders;
+	};
+	std::vector<OrderCache> m_orderCache;
+	uint64_t m_mapRevision = 0; // changes whenever a map's flags may have changed
+
 	bool m_fastRefresh = true;
 	size_t m_floodCount = 0;
 	std::vector<FloodCache> m_floodCache; // parallel to m_maps
 	std::vector<uint8_t> m_kindSnapshot;
-	std::vector<TileRules> m_rules;                   // valid only while m_kindSnapshot matches the grid
+	std::vector<TileRules> m_rules; // from the grid; a refresh forgets those around each change it sees
 	std::unordered_map<size_t, TileRules> m_oldRules; // before the changes of this refresh
 	std::vector<uint32_t> m_searchMark;
 	uint32_t m_searchStamp = 0;
 	std::vector<Point> m_searchQueue;
 	std::vector<Point> m_searchMoves;
+	std::vector<std::pair<uint64_t, uint64_t>> m_moveCache; // code -> allowed rows
+	std::vector<std::pair<Point, TileRules>> m_touched;
+	std::vector<size_t> m_recheck;
 };

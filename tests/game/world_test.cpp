@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 using testing_log::LogCapture;
@@ -343,4 +344,180 @@ TEST_F(WorldTest, ADigThatOnlyOpensGroundExtendsTheMapWithoutAFlood) {
 	}
 	EXPECT_TRUE(a->getTraversalMap()->isAccessible(13, 1)); // pocket B joined
 	EXPECT_EQ(floods, w.world->getFloodCount());
+}
+
+namespace {
+// Galleries three rows high over the whole grid, their floors holed at alternating columns,
+// as a dug-out colony looks; a few slopes on the floors
+std::unique_ptr<TileGrid> galleries(int w, int h) {
+	std::unique_ptr<TileGrid> grid(new TileGrid(w, h, 32));
+	std::vector<uint8_t> kinds((size_t)w * h, TileGrid::SOLID), types((size_t)w * h, 0);
+	for(int y = 1; y < h - 1; ++y)
+		for(int x = 1; x < w - 1; ++x) {
+			const bool floor = y % 3 == 0 && x % 6 != (y / 3 % 2) * 3;
+			kinds[x + y * w] = floor ? TileGrid::SOLID : x % 11 == 5 && y % 3 == 1 ? TileGrid::SLOPE : TileGrid::EMPTY;
+		}
+	grid->load(kinds.size(), kinds.data(), types.data());
+	grid->fixSlopes(Point(0, 0), Point(w, h));
+	return grid;
+}
+
+// Tiles of the grid with the flag in any of the world's maps
+std::vector<Point> flaggedTiles(const TestWorld& t, int flag) {
+	std::vector<Point> out;
+	for(int y = 1; y < t.grid->getHeight() - 1; ++y)
+		for(int x = 1; x < t.grid->getWidth() - 1; ++x)
+			for(const World::MapEntry& e : t.world->getTraversalMaps())
+				if(e.map->getFlags(x, y) & flag) {
+					out.push_back(Point(x, y));
+					break;
+				}
+	return out;
+}
+} // namespace
+
+// Edits where the areas are, as the workers make them: digs of rock the maps reach (floors
+// under walkways included), blocks and slopes on tiles workers walk on (which can cut an area
+// in two), each followed by the refresh. The refresh that reuses maps must give what
+// re-flooding every map gives: the same log, map handed to each worker, flags and orders.
+TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverEditsAtTheAreas) {
+	enum Edit { DIG_REACHABLE, BLOCK_ACCESSIBLE, SLOPE_REACHABLE, ANY_TILE };
+	struct Case {
+		const char* name;
+		bool cave; // a random cave, else galleries
+		int rounds;
+		std::vector<Edit> edits; // taken in turn
+	};
+	const Case cases[] = {
+	    {"cave digs", true, 80, {DIG_REACHABLE}},
+	    {"cave blocks and digs", true, 80, {BLOCK_ACCESSIBLE, DIG_REACHABLE, DIG_REACHABLE}},
+	    {"cave mixed", true, 80, {SLOPE_REACHABLE, DIG_REACHABLE, BLOCK_ACCESSIBLE, ANY_TILE}},
+	    {"galleries digs", false, 120, {DIG_REACHABLE}},
+	    {"galleries blocks and digs", false, 120, {BLOCK_ACCESSIBLE, DIG_REACHABLE, DIG_REACHABLE, SLOPE_REACHABLE}},
+	};
+	for(const Case& c : cases)
+		for(unsigned seed = 1; seed <= 6; ++seed) {
+			SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+			std::mt19937 random(seed);
+			std::unique_ptr<TileGrid> grids[2];
+			for(auto& g : grids) {
+				std::mt19937 caveRandom(seed);
+				g = c.cave ? testing_world::randomCave(caveRandom, 48, 40, 55) : galleries(60, 40);
+			}
+			TestWorld full(std::move(grids[0])), fast(std::move(grids[1]));
+			full.world->setFastRefresh(false);
+			TestWorld* worlds[2] = {&full, &fast};
+			const int w = full.grid->getWidth(), h = full.grid->getHeight();
+
+			TraversalMap probe(full.grid.get());
+			std::vector<Point> standable;
+			for(int y = 1; y < h - 1; ++y)
+				for(int x = 1; x < w - 1; ++x)
+					if(probe.canStand(x, y)) standable.push_back(Point(x, y));
+			ASSERT_GT(standable.size(), 20u);
+			for(int i = 0; i < 8; ++i) {
+				const Point p = standable[random() % standable.size()];
+				for(TestWorld* t : worlds) t->spawn(p)->setJobFlags(0);
+			}
+			for(int i = 0; i < 40; ++i) {
+				const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
+				for(TestWorld* t : worlds) t->overlay->setOrder(p, DigOverlay::ORDER_DIG);
+			}
+
+			for(int round = 0; round < c.rounds; ++round) {
+				const Edit edit = c.edits[round % c.edits.size()];
+				Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
+				int kind = 1 + (int)(random() % 3);
+				std::vector<Point> tiles;
+				if(edit == BLOCK_ACCESSIBLE) {
+					tiles = flaggedTiles(full, TraversalMap::ACCESSIBLE);
+					kind = TileGrid::SOLID;
+				} else if(edit != ANY_TILE) {
+					for(const Point& q : flaggedTiles(full, TraversalMap::REACHABLE))
+						if(full.grid->isBlocked(q)) tiles.push_back(q);
+					kind = edit == DIG_REACHABLE ? TileGrid::EMPTY : TileGrid::SLOPE;
+				}
+				const unsigned pick = random();
+				if(!tiles.empty()) p = tiles[pick % tiles.size()];
+				if(p.x < 1 || p.y < 1 || p.x > w - 2 || p.y > h - 2) continue;
+				for(TestWorld* t : worlds) t->grid->setTile(p, kind, 0);
+
+				// Workers take a step (falling ones land and take maps again)
+				for(TestWorld* t : worlds) {
+					LogCapture quiet;
+					for(Character* worker : t->world->getCharacters()) worker->update(0.25f);
+				}
+				std::string logs[2];
+				for(int k = 0; k < 2; ++k) {
+					LogCapture log;
+					worlds[k]->world->tileChanged(p);
+					logs[k] = log.text();
+				}
+				ASSERT_EQ(logs[0], logs[1]) << "round " << round;
+				const auto& mapsA = full.world->getTraversalMaps();
+				const auto& mapsB = fast.world->getTraversalMaps();
+				ASSERT_EQ(mapsA.size(), mapsB.size());
+				for(size_t i = 0; i < mapsA.size(); ++i) {
+					EXPECT_EQ(mapsA[i].users, mapsB[i].users);
+					EXPECT_EQ(mapsA[i].map->getAccessibleCount(), mapsB[i].map->getAccessibleCount());
+					ASSERT_EQ(0, memcmp(mapsA[i].map->getFlagData(), mapsB[i].map->getFlagData(), (size_t)w * h))
+					    << "round " << round << " map " << i << " edit at " << p.x << "," << p.y;
+				}
+				for(size_t i = 0; i < full.world->getCharacters().size(); ++i)
+					EXPECT_EQ(mapIndex(*full.world, full.world->getCharacters()[i]->getTraversalMap()),
+					          mapIndex(*fast.world, fast.world->getCharacters()[i]->getTraversalMap()));
+				ASSERT_EQ(0, memcmp(full.overlay->getData(), fast.overlay->getData(), (size_t)w * h));
+			}
+			EXPECT_LT(fast.world->getFloodCount() * 2, full.world->getFloodCount());
+		}
+}
+
+// The reachable orders the controller keeps for a map are what the overlay and the map give
+// afresh after each kind of change: orders placed and cleared, a dig that opens new ground, a
+// block that closes it, a new map for a worker in a pocket
+TEST_F(WorldTest, KeptReachableOrdersFollowEveryChange) {
+	TestWorld w(TWO_CAVES);
+	Character* a = w.spawn(Point(2, 1));
+	auto expectFresh = [&](const char* step) {
+		for(const World::MapEntry& e : w.world->getTraversalMaps()) {
+			std::vector<Point> orders, positions;
+			std::vector<uint32_t> first;
+			w.overlay->collectReachableOrders(e.map, orders);
+			for(const Point& t : orders) {
+				first.push_back((uint32_t)positions.size());
+				e.map->getWorkPositions(t, positions);
+			}
+			first.push_back((uint32_t)positions.size());
+			const World::ReachableOrders& kept = w.world->getReachableOrders(e.map);
+			EXPECT_EQ(orders, kept.orders) << step;
+			EXPECT_EQ(first, kept.firstPosition) << step;
+			EXPECT_EQ(positions, kept.positions) << step;
+		}
+	};
+	const std::function<void()> changes[] = {
+	    [&] { w.overlay->setOrders(Point(10, 1), Point(10, 3), DigOverlay::ORDER_DIG); },
+	    [&] { w.overlay->setOrder(Point(9, 4), DigOverlay::ORDER_DIG); },
+	    [&] { w.overlay->setOrder(Point(10, 2), 0); },
+	    [&] {
+		    LogCapture quiet;
+		    w.grid->setTile(Point(10, 1), TileGrid::EMPTY, 0);
+		    w.world->tileChanged(Point(10, 1));
+	    },
+	    [&] { w.overlay->setOrder(Point(5, 2), DigOverlay::ORDER_BLOCK); },
+	    [&] {
+		    LogCapture quiet;
+		    w.grid->setTile(Point(5, 2), TileGrid::SOLID, 0);
+		    w.world->tileChanged(Point(5, 2));
+	    },
+	    [&] { w.spawn(Point(13, 1)); },
+	    [&] { w.overlay->setOrder(Point(12, 2), DigOverlay::ORDER_DIG); },
+	    [&] { w.overlay->clear(); },
+	};
+	int step = 0;
+	for(const auto& change : changes) {
+		expectFresh("before"); // fills what is kept
+		change();
+		expectFresh(std::to_string(step++).c_str());
+	}
+	EXPECT_NE(nullptr, a->getTraversalMap());
 }
