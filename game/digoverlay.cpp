@@ -124,12 +124,26 @@ void DigOverlay::removeTraversalMap(TraversalMap* map) {
 
 void DigOverlay::collectReachableOrders(TraversalMap* map, std::vector<Point>& out) const {
 	if(!map) return;
+	// The rows are read along memory, eight empty tiles at a time; each chunk's finds are then
+	// put in column order
 	for(const auto& entry : m_chunks) {
 		const int ox = entry.first.x * m_chunkSize, oy = entry.first.y * m_chunkSize;
 		const int x1 = std::min(ox + m_chunkSize, m_width), y1 = std::min(oy + m_chunkSize, m_height);
-		for(int x = ox; x < x1; ++x)
-			for(int y = oy; y < y1; ++y)
-				if(isWorkOrder(m_orders[x + (size_t)y * m_width]) && map->isReachable(x, y)) out.push_back(Point(x, y));
+		const size_t first = out.size();
+		for(int y = oy; y < y1; ++y)
+			for(int x = ox; x < x1; ++x) {
+				const uint8_t* byte = &m_orders[x + (size_t)y * m_width];
+				if(x + 8 <= x1) {
+					uint64_t word;
+					memcpy(&word, byte, sizeof(word));
+					if(!word) {
+						x += 7;
+						continue;
+					}
+				}
+				if(isWorkOrder(*byte) && map->isReachable(x, y)) out.push_back(Point(x, y));
+			}
+		std::sort(out.begin() + first, out.end());
 	}
 }
 

@@ -420,10 +420,12 @@ void World::floodMap(size_t index, const Point& tile) {
 	if(!m_fastRefresh) return;
 	const size_t n = (size_t)m_grid->getWidth() * m_grid->getHeight();
 	if(m_kindSnapshot.size() != n) {
-		// The first flood fixes the kinds later changes are measured against
+		// The first flood fixes the kinds later changes are measured against, and the tables
+		// of the grid's size are made now rather than in the middle of a later step
 		const uint8_t* kinds = m_grid->getKindData();
 		m_kindSnapshot.assign(kinds, kinds + n);
 		m_rules.assign(n, TileRules());
+		beginSearch(n);
 	}
 	// The flags are a pure flood of the snapshot's kinds only when the grid still matches it
 	// and the start was standable (otherwise the flood left the flags as they were)

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -276,4 +278,68 @@ TEST(DigOverlay, LoadTakesOnlyAWholeMap) {
 	EXPECT_EQ(overlay.getChunks().size(), 2u);
 	overlay.rebuildMeshes();
 	EXPECT_EQ(overlay.getDrawableCount(), 2u);
+}
+
+// Many orders of every kind over a grid whose size is no multiple of the chunk size: the
+// reachable work orders come chunk by chunk (column outer, row inner) and x outer, y inner
+// within a chunk, and the reachable bits follow the maps as they are flooded again, exactly as
+// a plain walk over the chunks' tiles gives them
+TEST(DigOverlay, ManyOrdersCollectAndUpdateAsAPlainWalkOverTheChunks) {
+	for(unsigned seed = 1; seed <= 4; ++seed) {
+		std::mt19937 random(seed);
+		std::unique_ptr<TileGrid> grid = testing_world::randomCave(random, 75, 45, 60);
+		DigOverlay overlay(grid.get(), 32);
+		TraversalMap a(grid.get()), b(grid.get());
+		std::vector<Point> standable;
+		for(int y = 1; y < 44; ++y)
+			for(int x = 1; x < 74; ++x)
+				if(a.canStand(x, y)) standable.push_back(Point(x, y));
+		ASSERT_FALSE(standable.empty());
+		overlay.addTraversalMap(&a);
+		overlay.addTraversalMap(&b);
+		auto plainCollect = [&](const TraversalMap& map) {
+			std::vector<Point> out;
+			for(const auto& entry : overlay.getChunks())
+				for(int x = entry.first.x * 32; x < std::min(entry.first.x * 32 + 32, 75); ++x)
+					for(int y = entry.first.y * 32; y < std::min(entry.first.y * 32 + 32, 45); ++y)
+						if(DigOverlay::isWorkOrder(overlay.getOrderByte(x, y)) && map.isReachable(x, y))
+							out.push_back(Point(x, y));
+			return out;
+		};
+		for(int round = 0; round < 6; ++round) {
+			// Orders of every kind, some cleared again, in runs along rows and alone
+			for(int i = 0; i < 300; ++i) {
+				const Point p(1 + (int)(random() % 73), 1 + (int)(random() % 43));
+				const int kind = (int)(random() % 5);
+				const int run = random() % 3 ? 1 : 1 + (int)(random() % 12);
+				overlay.setOrders(p, Point(p.x + run - 1, p.y), kind);
+			}
+			quietFlood(a, standable[random() % standable.size()].x, standable[random() % standable.size()].y);
+			const Point s = standable[random() % standable.size()];
+			quietFlood(b, s.x, s.y);
+			if(round == 3) b.clear();
+			// What the bits become: every byte of a chunk with an entry that is not 0
+			std::vector<uint8_t> expected(overlay.getData(), overlay.getData() + overlay.getSize());
+			for(const auto& entry : overlay.getChunks())
+				for(int x = entry.first.x * 32; x < std::min(entry.first.x * 32 + 32, 75); ++x)
+					for(int y = entry.first.y * 32; y < std::min(entry.first.y * 32 + 32, 45); ++y) {
+						uint8_t& byte = expected[x + (size_t)y * 75];
+						if(!byte) continue;
+						const int kind = byte & O::ORDER_KIND_MASK;
+						bool reach = false;
+						for(const TraversalMap* m : {&a, &b})
+							reach = reach || (kind == O::ORDER_EXPLORE ? m->isWorkable(x, y) : m->isReachable(x, y));
+						byte = (uint8_t)((reach ? O::ORDER_REACHABLE : 0) | kind);
+					}
+			overlay.updateReachability();
+			EXPECT_EQ(0, memcmp(expected.data(), overlay.getData(), expected.size()))
+			    << "seed " << seed << " round " << round;
+			for(const TraversalMap* m : {&a, &b}) {
+				std::vector<Point> collected;
+				overlay.collectReachableOrders(const_cast<TraversalMap*>(m), collected);
+				EXPECT_EQ(plainCollect(*m), collected) << "seed " << seed << " round " << round;
+			}
+			if(round % 2) overlay.rebuildMeshes(); // chunks left without orders lose their entry
+		}
+	}
 }
