@@ -410,6 +410,20 @@ void World::beginSearch(size_t tileCount) {
 	}
 }
 
+// A map's first path search makes the search's tables of the grid's size; a search to a
+// neighbour of the tile does that now, as the map is made, rather than in the step in which a
+// worker first looks for a path. The search changes nothing else.
+void World::prepareSearch(const TraversalMap& map, const Point& tile) {
+	m_searchMoves.clear();
+	map.getMoves(tile, m_searchMoves);
+	for(const Point& m : m_searchMoves)
+		if(!(m == tile) && map.isAccessible(m)) {
+			std::vector<Point> path;
+			map.findPath(tile, std::vector<Point>(1, m), path);
+			return;
+		}
+}
+
 void World::floodMap(size_t index, const Point& tile) {
 	TraversalMap* map = m_maps[index].map;
 	++m_mapRevision;
@@ -457,6 +471,7 @@ TraversalMap* World::getTraversalMap(const Point& tile, bool create, bool regist
 	m_maps.push_back(MapEntry{new TraversalMap(m_grid), 1, registerWithOverlay});
 	m_floodCache.push_back(FloodCache());
 	floodMap(m_maps.size() - 1, tile);
+	prepareSearch(*m_maps.back().map, tile);
 	if(registerWithOverlay && m_overlay) {
 		m_overlay->addTraversalMap(m_maps.back().map);
 		m_overlay->updateReachability();
@@ -574,7 +589,8 @@ void World::refreshMapsFast() {
 		size_t i = 0;
 		while(i < taken && !m_maps[i].map->isAccessible(tile)) ++i;
 		if(i == taken) {
-			if(i == m_maps.size()) {
+			const bool created = i == m_maps.size();
+			if(created) {
 				m_maps.push_back(MapEntry{new TraversalMap(m_grid), 0, true});
 				m_floodCache.push_back(FloodCache());
 				if(m_overlay) m_overlay->addTraversalMap(m_maps.back().map);
@@ -611,6 +627,7 @@ void World::refreshMapsFast() {
 			} else {
 				map.clear();
 				floodMap(i, tile);
+				if(created) prepareSearch(map, tile);
 			}
 			++taken;
 		}

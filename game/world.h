@@ -145,6 +145,7 @@ private:
 	};
 
 	void floodMap(size_t index, const Point& tile);
+	void prepareSearch(const TraversalMap& map, const Point& tile);
 	void beginSearch(size_t tileCount);
 	// The rules of a tile over the given kinds (the grid's or the snapshot's)
 	TileRules computeRules(const uint8_t* kinds, int x, int y);
