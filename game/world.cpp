@@ -31,6 +31,7 @@ const size_t MAX_FORGOTTEN_CELLS = 1024;
 // Longest detour searched for a move that a change took away; a longer one costs about what
 // a flood does
 const size_t DETOUR_SEARCH_BUDGET = 512;
+const size_t MAX_LOST_MOVES = 256;
 
 // The 28 cells of a neighbourhood code, k = 0 first (dx counted in the direction of the move)
 const int8_t CELL_DX[28] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3};
@@ -208,15 +209,16 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	// The visited tiles whose rules the changes may have altered, with the rules before
 	std::vector<std::pair<Point, TileRules>>& touched = m_touched;
 	touched.clear();
+	beginSearch((size_t)width * height); // marks the tiles listed
 	for(const Point& c : changed)
 		for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(height - 1, c.y + READ_BELOW); ++y)
 			for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(width - 1, c.x + READ_LEFT); ++x) {
-				if(!(flags[x + (size_t)y * width] & TraversalMap::ACCESSIBLE)) continue;
-				auto old = m_oldRules.find(x + (size_t)y * width);
+				const size_t i = x + (size_t)y * width;
+				if(!(flags[i] & TraversalMap::ACCESSIBLE) || m_searchMark[i] == m_searchStamp) continue;
+				auto old = m_oldRules.find(i);
 				if(old == m_oldRules.end()) return false;
-				bool seen = false;
-				for(const auto& t : touched) seen = seen || (t.first.x == x && t.first.y == y);
-				if(!seen) touched.push_back(std::make_pair(Point(x, y), old->second));
+				m_searchMark[i] = m_searchStamp;
+				touched.push_back(std::make_pair(Point(x, y), old->second));
 			}
 
 	// Moves the changes took away. A move back to the start is never needed to reach anything.
@@ -235,6 +237,8 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	// of the flood, to be visited again only if something still leads there. The rest of the
 	// visited tiles stay visited when every hop that a lost move or a removed tile broke has a
 	// detour: then every old way from the start still has a counterpart.
+	// The lists below are searched one by one: past this many lost moves a flood costs less
+	if(lost.size() > MAX_LOST_MOVES) return false;
 	std::vector<Point> removed;
 	for(const auto& e : lost)
 		if(!contains(removed, e.second)) removed.push_back(e.second);
