@@ -6,6 +6,9 @@
 // On a shared machine the load changes from second to second; compare the parsers with
 //   bench_xml --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
 // and read the medians.
+// The counter tree_bytes is the heap that a document of each parser holds once it has read the
+// text (its copy of the text included), taken from the allocator's own statistics, so the
+// three are measured alike.
 #include "base/src/xml.h"
 
 #include <benchmark/benchmark.h>
@@ -72,12 +75,20 @@ std::string resourceDocument() {
 	return s;
 }
 
+size_t heapInUse() {
+	const struct mallinfo2 m = mallinfo2();
+	return m.uordblks + m.hblkhd;
+}
+
 void parseEngine(benchmark::State& state, const std::string& text) {
 	for(auto _ : state) {
 		base::XML document = base::XML::parse(text.c_str());
 		benchmark::DoNotOptimize(document.getRoot().size());
 	}
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+	const size_t before = heapInUse();
+	const base::XML document = base::XML::parse(text.c_str());
+	state.counters["tree_bytes"] = (double)(heapInUse() - before);
 }
 
 void parsePugi(benchmark::State& state, const std::string& text) {
@@ -87,6 +98,10 @@ void parsePugi(benchmark::State& state, const std::string& text) {
 		benchmark::DoNotOptimize(result.status);
 	}
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+	const size_t before = heapInUse();
+	pugi::xml_document document;
+	document.load_buffer(text.data(), text.size());
+	state.counters["tree_bytes"] = (double)(heapInUse() - before);
 }
 
 void parseTiny(benchmark::State& state, const std::string& text) {
@@ -96,6 +111,10 @@ void parseTiny(benchmark::State& state, const std::string& text) {
 		benchmark::DoNotOptimize(result);
 	}
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
+	const size_t before = heapInUse();
+	tinyxml2::XMLDocument document;
+	document.Parse(text.data(), text.size());
+	state.counters["tree_bytes"] = (double)(heapInUse() - before);
 }
 
 void registerDocument(const std::string& name, const std::string& text) {

@@ -4,15 +4,69 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <new>
+#include <utility>
 
 namespace base {
 
 // ---------------------------------------------------------------------------------
-// RefString. The count and the characters share one heap block: the count first, the
-// text right after it, so a string costs one allocation.
+// Storage. A string made on its own is one heap block: the count first, the text right
+// after it. A reading puts all its texts, children and attributes into one block of its
+// own whose header starts with the count that all of them share; its texts never sit right
+// after that count, which tells the two kinds apart.
+
+namespace {
+	struct DocumentBlock {
+		int count;
+		int unused;
+		// Further chunks of the block, each starting with the link to the next
+		void* more;
+	};
+
+	void freeDocumentBlock(DocumentBlock* block) {
+		void* chunk = block->more;
+		while(chunk) {
+			void* next = *static_cast<void**>(chunk);
+			::operator delete(chunk);
+			chunk = next;
+		}
+		free(block);
+	}
+
+	// Children and attributes are arrays with this in front: the count of the document block
+	// they live in, or null for an array of their own on the heap
+	struct ArrayHeader {
+		int* owner;
+		unsigned capacity;
+		unsigned unused;
+	};
+
+	ArrayHeader* headerOf(const void* data) { return (ArrayHeader*)data - 1; }
+
+	template <typename T> T* newArray(unsigned capacity) {
+		ArrayHeader* header = (ArrayHeader*)::operator new(sizeof(ArrayHeader) + capacity * sizeof(T));
+		header->owner = nullptr;
+		header->capacity = capacity;
+		return reinterpret_cast<T*>(header + 1);
+	}
+
+} // namespace
+
+// Frees the array's memory; its elements are already gone or moved elsewhere
+void XMLElement::releaseArray(void* data) {
+	if(!data) return;
+	ArrayHeader* header = headerOf(data);
+	if(header->owner)
+		RefString::drop(nullptr, header->owner);
+	else
+		::operator delete(header);
+}
+
+// ---------------------------------------------------------------------------------
+// RefString
 
 RefString::RefString(const char* text) : m_text(nullptr), m_count(nullptr) {
 	if(text) assign(text, strlen(text));
@@ -46,13 +100,20 @@ void RefString::assign(const char* text, size_t length) {
 	m_text[length] = 0;
 }
 
-void RefString::release() {
-	if(!m_count) return;
-	if(*m_count <= 0) {
-		printf("Error: Invalid reference %p\n", (void*)m_text);
-	} else if(--*m_count == 0) {
-		free(m_count);
+void RefString::drop(char* text, int* count) {
+	if(!count) return;
+	if(*count <= 0) {
+		printf("Error: Invalid reference %p\n", (void*)text);
+	} else if(--*count == 0) {
+		if(text == (char*)(count + 1))
+			free(count);
+		else
+			freeDocumentBlock((DocumentBlock*)count);
 	}
+}
+
+void RefString::release() {
+	drop(m_text, m_count);
 	m_text = nullptr;
 	m_count = nullptr;
 }
@@ -64,7 +125,12 @@ RefString& RefString::operator=(const char* text) {
 }
 
 RefString& RefString::operator=(const RefString& other) {
-	if(other.m_count == m_count) return *this;
+	if(other.m_count == m_count && other.m_text == m_text) return *this;
+	// Holding the same block already: the old hold is the new one
+	if(other.m_count && other.m_count == m_count) {
+		m_text = other.m_text;
+		return *this;
+	}
 	release();
 	m_text = other.m_text;
 	m_count = other.m_count;
@@ -101,14 +167,221 @@ RefString& RefString::operator+=(const char* text) {
 	return *this = static_cast<RefString&&>(joined);
 }
 
+XMLAttribute::XMLAttribute(const XMLAttribute& other)
+    : key(other.key), value(other.value), m_keyCount(other.m_keyCount) {
+	if(m_keyCount) ++*m_keyCount;
+}
+
+// ---------------------------------------------------------------------------------
+// Attribute order. An element's attributes stand in the slot order of an open-addressing
+// map with linear probing that starts with 8 slots and grows by half when, before an
+// insertion, one and a half times its count exceeds its slots; growing re-inserts the keys
+// in slot order. Keys are hashed by rotating left by 7 and adding each signed byte.
+
+namespace {
+	inline unsigned keyHash(const char* key) {
+		unsigned h = 0;
+		for(; *key; ++key) h = (h << 7) + (unsigned)(int)(signed char)*key + (h >> 25);
+		return h;
+	}
+
+	inline bool mustGrow(unsigned count, unsigned capacity) { return (float)count * 1.5f > (float)capacity; }
+
+	// One size of the map on its way up: the slots, the count at which an insertion grows the
+	// map to the next size, and the constant that turns the remainder into multiplications
+	struct MapSize {
+		unsigned capacity;
+		unsigned growAt;
+		uint64_t divisor;
+	};
+
+	const std::vector<MapSize>& mapSizes() {
+		static const std::vector<MapSize> sizes = [] {
+			std::vector<MapSize> list;
+			for(unsigned capacity = 8; capacity < (1u << 30); capacity = (unsigned)((float)capacity * 1.5f)) {
+				unsigned growAt = capacity / 3 * 2;
+				while(growAt > 0 && mustGrow(growAt - 1, capacity)) --growAt;
+				while(!mustGrow(growAt, capacity)) ++growAt;
+				list.push_back(MapSize{capacity, growAt, ~(uint64_t)0 / capacity + 1});
+			}
+			return list;
+		}();
+		return sizes;
+	}
+
+	// The slots of the map, each holding the index of a key or -1
+	class SlotTable {
+	public:
+		// An empty map of the size reached after count insertions of distinct keys
+		void reset(unsigned count = 0) {
+			const std::vector<MapSize>& sizes = mapSizes();
+			m_size = &sizes[0];
+			// The insertion of the key after growAt others grows the map
+			while(m_size->growAt < count) ++m_size;
+			clearSlots();
+		}
+		// Whether the insertion of a new key when count are present grows the map first
+		bool full(unsigned count) const { return count >= m_size->growAt; }
+		// h modulo the slot count, without a division
+		unsigned home(unsigned h) const {
+			return (unsigned)(((unsigned __int128)(m_size->divisor * h) * m_size->capacity) >> 64);
+		}
+		unsigned next(unsigned s) const { return s + 1 == m_size->capacity ? 0 : s + 1; }
+		unsigned firstFree(unsigned h) const {
+			unsigned s = home(h);
+			while(m_slots[s] >= 0) s = next(s);
+			return s;
+		}
+		// Before the insertion of a new key when count are present
+		void growFor(unsigned count, const unsigned* hashes, size_t stride) {
+			if(!full(count)) return;
+			m_spare.swap(m_slots);
+			const unsigned old = m_size->capacity;
+			++m_size;
+			clearSlots();
+			for(unsigned i = 0; i < old; ++i) {
+				const int e = m_spare[i];
+				if(e >= 0) m_slots[firstFree(*(const unsigned*)((const char*)hashes + e * stride))] = e;
+			}
+		}
+		// Takes count keys that stand in slot order in a map of the size reached with them.
+		// Without erasure the occupied slots of linear probing do not depend on the order of
+		// insertion, so the hashes alone give them; the keys fill them in their order.
+		void rebuild(const unsigned* hashes, unsigned count) {
+			reset(count);
+			for(unsigned i = 0; i < count; ++i) m_slots[firstFree(hashes[i])] = 0;
+			int index = 0;
+			for(unsigned s = 0; s < m_size->capacity; ++s)
+				if(m_slots[s] >= 0) m_slots[s] = index++;
+		}
+		unsigned capacity() const { return m_size->capacity; }
+		int& operator[](unsigned s) { return m_slots[s]; }
+		const int* begin() const { return m_slots.data(); }
+		const int* end() const { return m_slots.data() + m_size->capacity; }
+
+	private:
+		void clearSlots() {
+			if(m_slots.size() < m_size->capacity) m_slots.resize(m_size->capacity);
+			memset(m_slots.data(), 0xff, m_size->capacity * sizeof(int));
+		}
+
+		std::vector<int> m_slots;
+		std::vector<int> m_spare;
+		const MapSize* m_size = nullptr;
+	};
+} // namespace
+
 // ---------------------------------------------------------------------------------
 // XMLElement
 
-// The attribute map takes its first 8 slots with the first attribute: texts, comments and
-// most elements have none, and a document has thousands of nodes.
-XMLElement::XMLElement() : m_type(XML::TAG), m_attributes(0) {}
-XMLElement::XMLElement(int type) : m_type(type), m_attributes(0) {}
-XMLElement::XMLElement(const char* name) : m_type(XML::TAG), m_name(name), m_attributes(0) {}
+XMLElement::XMLElement()
+    : m_type(XML::TAG), m_size(0), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0) {}
+XMLElement::XMLElement(int type)
+    : m_type(type), m_size(0), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0) {}
+XMLElement::XMLElement(const char* name)
+    : m_type(XML::TAG), m_size(0), m_name(name), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0) {}
+
+XMLElement::XMLElement(const XMLElement& other)
+    : m_type(other.m_type), m_size(0), m_name(other.m_name), m_children(nullptr), m_attributes(nullptr),
+      m_attributeCount(0) {
+	if(other.m_attributeCount) {
+		m_attributes = newArray<XMLAttribute>(other.m_attributeCount);
+		for(; m_attributeCount < other.m_attributeCount; ++m_attributeCount)
+			new(&m_attributes[m_attributeCount]) XMLAttribute(other.m_attributes[m_attributeCount]);
+	}
+	if(other.m_size) {
+		m_children = newArray<XMLElement>(other.m_size);
+		for(; m_size < other.m_size; ++m_size) new(&m_children[m_size]) XMLElement(other.m_children[m_size]);
+	}
+}
+
+XMLElement::XMLElement(XMLElement&& other) noexcept
+    : m_type(other.m_type), m_size(other.m_size), m_name(static_cast<RefString&&>(other.m_name)),
+      m_children(other.m_children), m_attributes(other.m_attributes), m_attributeCount(other.m_attributeCount) {
+	other.m_size = 0;
+	other.m_children = nullptr;
+	other.m_attributes = nullptr;
+	other.m_attributeCount = 0;
+}
+
+// Both assignments build the new content first: the source may live inside this element
+XMLElement& XMLElement::operator=(const XMLElement& other) {
+	if(&other != this) {
+		XMLElement copy(other);
+		*this = static_cast<XMLElement&&>(copy);
+	}
+	return *this;
+}
+
+XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
+	if(&other == this) return *this;
+	XMLElement taken(static_cast<XMLElement&&>(other));
+	std::swap(m_type, taken.m_type);
+	std::swap(m_size, taken.m_size);
+	std::swap(m_children, taken.m_children);
+	std::swap(m_attributes, taken.m_attributes);
+	std::swap(m_attributeCount, taken.m_attributeCount);
+	RefString name(static_cast<RefString&&>(taken.m_name));
+	taken.m_name = static_cast<RefString&&>(m_name);
+	m_name = static_cast<RefString&&>(name);
+	return *this;
+}
+
+XMLElement::~XMLElement() {
+	destroyAttributes();
+	destroyChildren();
+}
+
+// Strings held on the block that holds the array itself are let go of in one subtraction:
+// the array's own hold keeps the count above zero until releaseArray. The arrays go with
+// their memory, so nothing in them is reset on the way.
+void XMLElement::releaseAttributes(XMLAttribute* attributes, unsigned count) {
+	int* const owner = headerOf(attributes)->owner;
+	int same = 0;
+	for(unsigned i = 0; i < count; ++i) {
+		XMLAttribute& a = attributes[i];
+		if(owner && a.m_keyCount == owner)
+			++same;
+		else
+			RefString::drop(const_cast<char*>(a.key), a.m_keyCount);
+		if(owner && a.value.m_count == owner)
+			++same;
+		else
+			RefString::drop(a.value.m_text, a.value.m_count);
+	}
+	if(owner) *owner -= same;
+	releaseArray(attributes);
+}
+
+void XMLElement::releaseChildren(XMLElement* children, unsigned count) {
+	int* const owner = headerOf(children)->owner;
+	int same = 0;
+	for(unsigned i = 0; i < count; ++i) {
+		const XMLElement& c = children[i];
+		if(c.m_attributes) releaseAttributes(c.m_attributes, c.m_attributeCount);
+		if(c.m_children) releaseChildren(c.m_children, c.m_size);
+		if(owner && c.m_name.m_count == owner)
+			++same;
+		else
+			RefString::drop(c.m_name.m_text, c.m_name.m_count);
+	}
+	if(owner) *owner -= same;
+	releaseArray(children);
+}
+
+void XMLElement::destroyAttributes() {
+	if(m_attributes) releaseAttributes(m_attributes, m_attributeCount);
+	m_attributes = nullptr;
+	m_attributeCount = 0;
+}
+
+void XMLElement::destroyChildren() {
+	if(m_children) releaseChildren(m_children, m_size);
+	m_children = nullptr;
+	m_size = 0;
+}
+
+void XMLElement::clear() { destroyChildren(); }
 
 void XMLElement::requireTag() const {
 	if(m_type != XML::TAG) {
@@ -117,10 +390,18 @@ void XMLElement::requireTag() const {
 	}
 }
 
+const XMLAttribute* XMLElement::findAttribute(const char* name) const {
+	for(unsigned i = 0; i < m_attributeCount; ++i) {
+		const char* key = m_attributes[i].key;
+		if(key[0] == name[0] && strcmp(key, name) == 0) return &m_attributes[i];
+	}
+	return nullptr;
+}
+
 const char* XMLElement::attribute(const char* name, const char* def) const {
 	if(!name) return def;
-	const attribute_iterator it = m_attributes.find(name);
-	return it != m_attributes.end() ? it->value.c_str() : def;
+	const XMLAttribute* a = findAttribute(name);
+	return a ? a->value.c_str() : def;
 }
 
 float XMLElement::attribute(const char* name, float def) const {
@@ -143,11 +424,46 @@ unsigned XMLElement::attribute(const char* name, unsigned def) const {
 	return value ? parseUnsigned(value) : def;
 }
 
-bool XMLElement::hasAttribute(const char* name) const { return name && m_attributes.contains(name); }
+bool XMLElement::hasAttribute(const char* name) const { return name && findAttribute(name); }
 
 void XMLElement::setAttribute(const char* name, const char* value) {
 	requireTag();
-	if(name) m_attributes[name] = value;
+	if(!name) return;
+	if(const XMLAttribute* a = findAttribute(name))
+		const_cast<XMLAttribute*>(a)->value = value;
+	else
+		insertAttribute(RefString(name), RefString(value));
+}
+
+void XMLElement::insertAttribute(RefString&& name, RefString&& value) {
+	if(!name.c_str()) return;
+	const unsigned count = m_attributeCount;
+	std::vector<unsigned> hashes(count + 1);
+	for(unsigned i = 0; i < count; ++i) hashes[i] = keyHash(m_attributes[i].key);
+	hashes[count] = keyHash(name.c_str());
+	SlotTable table;
+	table.rebuild(hashes.data(), count);
+	table.growFor(count, hashes.data(), sizeof(unsigned));
+	table[table.firstFree(hashes[count])] = (int)count;
+
+	XMLAttribute* attributes = newArray<XMLAttribute>(count + 1);
+	unsigned out = 0;
+	for(const int e : table) {
+		if(e < 0) continue;
+		if((unsigned)e < count) {
+			memcpy((void*)&attributes[out++], (const void*)&m_attributes[e], sizeof(XMLAttribute));
+		} else {
+			XMLAttribute* a = new(&attributes[out++]) XMLAttribute();
+			a->key = name.m_text;
+			a->m_keyCount = name.m_count;
+			name.m_text = nullptr;
+			name.m_count = nullptr;
+			a->value = static_cast<RefString&&>(value);
+		}
+	}
+	releaseArray(m_attributes);
+	m_attributes = attributes;
+	m_attributeCount = count + 1;
 }
 
 void XMLElement::setAttribute(const char* name, double value) {
@@ -169,9 +485,7 @@ void XMLElement::setAttribute(const char* name, int value, bool hex) {
 
 const char* XMLElement::text() const {
 	if(m_type == XML::TEXT || m_type == XML::COMMENT) return m_name.c_str();
-	if(m_type == XML::TAG && !m_children.empty() && m_children[0].m_type == XML::TEXT) {
-		return m_children[0].m_name.c_str();
-	}
+	if(m_type == XML::TAG && m_size && m_children[0].m_type == XML::TEXT) return m_children[0].m_name.c_str();
 	return nullptr;
 }
 
@@ -183,40 +497,44 @@ void XMLElement::setText(const char* text) {
 	} else if(m_type == XML::TAG) {
 		// The text may live in a child about to go
 		const RefString keep(text);
-		m_children.clear();
+		clear();
 		addText(keep.c_str());
 	}
 }
 
+// A new unnamed TAG at the end of the children. Children move as whole records when the
+// array grows: nothing points into an element.
+XMLElement& XMLElement::append() {
+	const unsigned capacity = m_children ? headerOf(m_children)->capacity : 0;
+	if(m_size == capacity) {
+		XMLElement* children = newArray<XMLElement>(capacity < 4 ? 4 : capacity * 2);
+		if(m_size) memcpy((void*)children, (const void*)m_children, m_size * sizeof(XMLElement));
+		releaseArray(m_children);
+		m_children = children;
+	}
+	return *new(&m_children[m_size++]) XMLElement();
+}
+
 XMLElement& XMLElement::add(const XMLElement& child) {
 	requireTag();
-	// child may be one of our own children, which push_back could move
+	// child may be one of our own children, which growing would move
 	XMLElement copy(child);
-	m_children.push_back(static_cast<XMLElement&&>(copy));
-	return m_children.back();
+	return append() = static_cast<XMLElement&&>(copy);
 }
 
 XMLElement& XMLElement::add(const char* name) {
 	requireTag();
-	m_children.emplace_back(XML::TAG);
-	m_children.back().m_name = name;
-	return m_children.back();
+	XMLElement& e = append();
+	e.m_name = name;
+	return e;
 }
 
 XMLElement& XMLElement::addText(const char* text) {
 	requireTag();
-	m_children.emplace_back(XML::TEXT);
-	m_children.back().m_name = text;
-	return m_children.back();
-}
-
-XMLElement& XMLElement::addNode(int type, const RefString& text) {
-	// Small families are the rule; skip the first reallocations of the child list
-	if(m_children.empty()) m_children.reserve(4);
-	m_children.emplace_back(type);
-	XMLElement& node = m_children.back();
-	node.m_name = text;
-	return node;
+	XMLElement& e = append();
+	e.m_type = XML::TEXT;
+	e.m_name = text;
+	return e;
 }
 
 bool XMLElement::operator==(const char* s) const {
@@ -235,14 +553,14 @@ static const XMLElement& sharedEmptyConstElement() {
 }
 
 const XMLElement& XMLElement::child(const char* name, int index) const {
-	for(const XMLElement& c : m_children) {
+	for(const XMLElement& c : *this) {
 		if(c == name && index-- == 0) return c;
 	}
 	return sharedEmptyConstElement();
 }
 
 XMLElement& XMLElement::child(const char* name, int index) {
-	for(XMLElement& c : m_children) {
+	for(XMLElement& c : *this) {
 		if(c == name && index-- == 0) return c;
 	}
 	return sharedEmptyElement();
@@ -275,6 +593,29 @@ namespace {
 		while(nameChars.table[(unsigned char)*p]) ++p;
 		return p;
 	}
+	// The same, hashing the name on the way; name bytes are all below 0x80
+	inline const char* skipName(const char* p, unsigned& hash) {
+		unsigned h = 0;
+		while(nameChars.table[(unsigned char)*p]) h = (h << 7) + (unsigned)(unsigned char)*p++ + (h >> 25);
+		hash = h;
+		return p;
+	}
+	// strchr for the short runs between marks, which the library call would mostly spend
+	// setting up; long texts still go to it
+	inline const char* findChar(const char* p, char c) {
+		for(int i = 0; i < 16; ++i, ++p) {
+			if(*p == c) return p;
+			if(!*p) return nullptr;
+		}
+		return strchr(p, c);
+	}
+	inline const char* findCommentEnd(const char* p) {
+		while((p = findChar(p, '-'))) {
+			if(p[1] == '-' && p[2] == '>') return p;
+			++p;
+		}
+		return nullptr;
+	}
 	void parseError(const char* message, const char* position) {
 		printf("XML Parse Error: %s [%.32s]\n", message, position);
 	}
@@ -304,57 +645,287 @@ namespace {
 			printf("Warning: XML: Declaration '<!%.*s' on line %d is not read; the document ends there\n", length, name,
 			       line);
 	}
-
-	// Tag names, short values and short texts repeat all through a file. The reader hands out
-	// one shared string per repeated piece instead of a new copy each time, which spares most
-	// of a document's allocations. Shared texts are never changed in place, so this is safe.
-	class StringCache {
-	public:
-		RefString get(const char* text, size_t length) {
-			if(length > MAX_LENGTH) return RefString(text, length);
-			unsigned hash = 2166136261u;
-			for(size_t i = 0; i < length; ++i) hash = (hash ^ (unsigned char)text[i]) * 16777619u;
-			Slot& slot = m_slots[hash % SLOTS];
-			if(slot.length != length || slot.hash != hash || !slot.text.c_str() ||
-			   memcmp(slot.text.c_str(), text, length) != 0) {
-				slot.text = RefString(text, length);
-				slot.length = length;
-				slot.hash = hash;
-			}
-			return slot.text;
-		}
-
-	private:
-		static const size_t MAX_LENGTH = 32;
-		static const unsigned SLOTS = 256;
-		struct Slot {
-			RefString text;
-			size_t length = 0;
-			unsigned hash = 0;
-		};
-		Slot m_slots[SLOTS];
-	};
 } // namespace
 
-void XML::parseInPlace(char* buffer) { read(buffer, true); }
+// One reading. It scans the caller's text and keeps a copy of it in a new document block,
+// where it ends names, values and texts with zeros and hands them out in place. The children
+// of the open elements wait on a stack of their own and move into an array of the block, of
+// exactly their number, when their element closes (or reading ends).
+class XMLReader {
+public:
+	XMLReader(XMLElement& root, const char* text, bool cut) : m_root(root), m_text(text), m_cut(cut) {}
+	~XMLReader() {
+		for(unsigned i = 0; i < m_stackSize; ++i) m_stack[i].~XMLElement();
+		free(m_stack);
+	}
 
-// The reader proper. With cut set it writes zeros into the buffer behind itself as the
-// in-place reader does; without, it leaves the text untouched, so parse() needs no copy.
-// Names, values and texts are taken by length either way.
-void XML::read(const char* text, bool cut) {
-	if(!text) return;
-	std::vector<XMLElement*> open;
-	StringCache strings;
-	char shortKey[64];
-	std::string longKey;
+	void read() {
+		const size_t length = strlen(m_text);
+		// Texts, then the first chunk of children and attributes
+		const size_t textBytes = (length + 8) & ~(size_t)7;
+		m_chunkSize = length / 2 < 1024 ? 1024 : length / 2 > 32768 ? 32768 : length / 2;
+		m_block = (DocumentBlock*)malloc(sizeof(DocumentBlock) + textBytes + m_chunkSize);
+		if(!m_block) {
+			printf("Error: Out of memory for an XML document of %zu bytes\n", length);
+			return;
+		}
+		m_block->count = 1;
+		m_block->more = nullptr;
+		m_count = &m_block->count;
+		char* copy = (char*)(m_block + 1);
+		memcpy(copy, m_text, length + 1);
+		m_delta = copy - m_text;
+		m_free = copy + textBytes;
+		m_end = m_free + m_chunkSize;
+
+		scan();
+		while(!m_open.empty()) close();
+		flushHolds();
+		RefString::drop(nullptr, m_count);
+	}
+
+private:
+	struct Open {
+		// Position on the stack, -1 for the root
+		int index;
+		unsigned firstChild;
+		const char* name;
+		size_t length;
+	};
+	// An attribute read but not yet stored
+	// The key and the value are apart so that nothing reads both in one wide load right
+	// after they were written one by one, which would stall on the stores
+	struct Pending {
+		char* key;
+		unsigned hash;
+		unsigned length;
+		char* value;
+	};
+
+	char* own(const char* p) const { return const_cast<char*>(p) + m_delta; }
+	// The text from begin to end, ended with a zero in the copy
+	char* cutOut(const char* begin, const char* end) {
+		own(end)[0] = 0;
+		return own(begin);
+	}
+	// Holds on the block are counted here and added to its count in one go: no release
+	// can reach the block's count before flushHolds
+	void hold(RefString& s, char* text) {
+		s.m_text = text;
+		s.m_count = m_count;
+		++m_holds;
+	}
+	void flushHolds() {
+		*m_count += m_holds;
+		m_holds = 0;
+	}
+
+	void* allocate(size_t bytes) {
+		bytes = (bytes + 7) & ~(size_t)7;
+		if((size_t)(m_end - m_free) >= bytes) {
+			void* p = m_free;
+			m_free += bytes;
+			return p;
+		}
+		// Large arrays get a chunk of their own; the current chunk goes on serving small ones
+		const bool alone = bytes > m_chunkSize / 4;
+		const size_t size = alone ? bytes : m_chunkSize;
+		char* chunk = (char*)::operator new(size + 16);
+		*(void**)chunk = m_block->more;
+		m_block->more = chunk;
+		char* data = chunk + 16;
+		if(alone) return data;
+		m_free = data + bytes;
+		m_end = data + size;
+		return data;
+	}
+	template <typename T> T* blockArray(unsigned count) {
+		ArrayHeader* header = (ArrayHeader*)allocate(sizeof(ArrayHeader) + count * sizeof(T));
+		header->owner = m_count;
+		header->capacity = count;
+		++m_holds;
+		return reinterpret_cast<T*>(header + 1);
+	}
+
+	XMLElement& push(int type) {
+		if(m_stackSize == m_stackCapacity) {
+			m_stackCapacity = m_stackCapacity ? m_stackCapacity * 2 : 64;
+			void* grown = realloc((void*)m_stack, m_stackCapacity * sizeof(XMLElement));
+			if(!grown) throw std::bad_alloc();
+			m_stack = (XMLElement*)grown;
+		}
+		return *new(&m_stack[m_stackSize++]) XMLElement(type);
+	}
+
+	// The innermost open element takes its children from the stack
+	void close() {
+		const Open& o = m_open.back();
+		XMLElement& e = o.index < 0 ? m_root : m_stack[o.index];
+		const unsigned count = m_stackSize - o.firstChild;
+		if(count) {
+			XMLElement* children = blockArray<XMLElement>(e.m_size + count);
+			if(e.m_size) memcpy((void*)children, (const void*)e.m_children, e.m_size * sizeof(XMLElement));
+			memcpy((void*)(children + e.m_size), (const void*)(m_stack + o.firstChild), count * sizeof(XMLElement));
+			flushHolds();
+			XMLElement::releaseArray(e.m_children);
+			e.m_children = children;
+			e.m_size += count;
+			m_stackSize = o.firstChild;
+		}
+		m_open.pop_back();
+	}
+
+	// An attribute of an element that had none before this tag. Repeated names are found by
+	// their hashes; the first few hashes are also kept apart, where one pass compares them all.
+	void addPending(char* key, unsigned length, unsigned hash, char* value) {
+		const unsigned count = (unsigned)m_pending.size();
+		if(count <= FEW) {
+			unsigned match = 0;
+			for(unsigned i = 0; i < FEW; ++i) match |= (unsigned)(m_fewHashes[i] == hash) << i;
+			match &= (1u << count) - 1;
+			for(; match; match &= match - 1) {
+				Pending& p = m_pending[__builtin_ctz(match)];
+				if(p.length == length && memcmp(p.key, key, length) == 0) {
+					// A repeated name replaces the earlier value
+					p.value = value;
+					return;
+				}
+			}
+			if(count < FEW) m_fewHashes[count] = hash;
+		} else {
+			for(Pending& p : m_pending) {
+				if(p.hash == hash && p.length == length && memcmp(p.key, key, length) == 0) {
+					p.value = value;
+					return;
+				}
+			}
+		}
+		// Field by field: a whole record built on the stack and copied stalls on its own stores
+		m_pending.emplace_back();
+		Pending& p = m_pending.back();
+		p.hash = hash;
+		p.length = length;
+		p.key = key;
+		p.value = value;
+	}
+
+	// Slots of up to 64 as the bits of a word: a probe for a free slot is a rotation and a
+	// count of trailing ones instead of a branch per slot
+	struct BitSlots {
+		const MapSize* size;
+		uint64_t used;
+		unsigned char index[64];
+
+		void place(unsigned e, unsigned hash) {
+			const unsigned capacity = size->capacity;
+			const unsigned home = (unsigned)(((unsigned __int128)(size->divisor * hash) * capacity) >> 64);
+			const uint64_t all = ((uint64_t)1 << capacity) - 1;
+			const uint64_t turned = ((used >> home) | (used << (capacity - home))) & all;
+			unsigned s = home + (unsigned)__builtin_ctzll(~turned);
+			if(s >= capacity) s -= capacity;
+			used |= (uint64_t)1 << s;
+			index[s] = (unsigned char)e;
+		}
+	};
+
+	void storePending(XMLElement& e) {
+		const unsigned count = (unsigned)m_pending.size();
+		if(!count) return;
+		XMLAttribute* attributes = blockArray<XMLAttribute>(count);
+		unsigned out = 0;
+		auto store = [&](unsigned i) {
+			XMLAttribute* a = new(&attributes[out++]) XMLAttribute();
+			a->key = m_pending[i].key;
+			a->m_keyCount = m_count;
+			hold(a->value, m_pending[i].value);
+		};
+		const MapSize* const sizes = mapSizes().data();
+		if(count <= BIT_KEYS) {
+			BitSlots slots;
+			slots.size = sizes;
+			slots.used = 0;
+			for(unsigned k = 0; k < count; ++k) {
+				if(k >= slots.size->growAt) {
+					// Growing re-inserts the keys in slot order
+					uint64_t old = slots.used;
+					unsigned char oldIndex[64];
+					memcpy(oldIndex, slots.index, sizeof(oldIndex));
+					++slots.size;
+					slots.used = 0;
+					for(; old; old &= old - 1) {
+						const unsigned i = oldIndex[__builtin_ctzll(old)];
+						slots.place(i, m_pending[i].hash);
+					}
+				}
+				slots.place(k, m_pending[k].hash);
+			}
+			for(uint64_t used = slots.used; used; used &= used - 1) store(slots.index[__builtin_ctzll(used)]);
+		} else {
+			m_table.reset();
+			for(unsigned k = 0; k < count; ++k) {
+				m_table.growFor(k, &m_pending[0].hash, sizeof(Pending));
+				m_table[m_table.firstFree(m_pending[k].hash)] = (int)k;
+			}
+			for(const int i : m_table)
+				if(i >= 0) store((unsigned)i);
+		}
+		m_holds += count;
+		e.m_attributes = attributes;
+		e.m_attributeCount = count;
+		m_pending.clear();
+	}
+
+	// The root may have attributes already: from an earlier reading, or from an empty-element
+	// root that a later top-level element renames
+	void addToRoot(char* key, char* value) {
+		flushHolds();
+		RefString v;
+		hold(v, value);
+		if(const XMLAttribute* a = m_root.findAttribute(key)) {
+			const_cast<XMLAttribute*>(a)->value = static_cast<RefString&&>(v);
+			return;
+		}
+		RefString k;
+		hold(k, key);
+		m_root.insertAttribute(static_cast<RefString&&>(k), static_cast<RefString&&>(v));
+	}
+
+	void scan();
+
+	XMLElement& m_root;
+	const char* const m_text;
+	const bool m_cut;
+	DocumentBlock* m_block = nullptr;
+	int* m_count = nullptr;
+	int m_holds = 0;
+	ptrdiff_t m_delta = 0;
+	char* m_free = nullptr;
+	char* m_end = nullptr;
+	size_t m_chunkSize = 0;
+	XMLElement* m_stack = nullptr;
+	unsigned m_stackSize = 0;
+	unsigned m_stackCapacity = 0;
+	std::vector<Open> m_open;
+	std::vector<Pending> m_pending;
+	static const unsigned FEW = 8;
+	unsigned m_fewHashes[FEW] = {};
+	// Keys that fit the bit slots: the map has at most 60 slots until the 41st key
+	static const unsigned BIT_KEYS = 40;
+	SlotTable m_table;
+};
+
+// With m_cut set the reader also writes zeros into the caller's buffer behind itself, as an
+// in-place reader does; messages and line numbers are taken from that buffer.
+void XMLReader::scan() {
+	const char* const text = m_text;
 	const char* p = text;
 	// Set by a DOCTYPE with a '[' before its first '>': the declarations of its internal
 	// subset follow
 	bool inSubset = false;
 	while(*p) {
-		p = strchr(p, '<');
+		p = findChar(p, '<');
 		if(!p) break;
-		if(cut) *const_cast<char*>(p) = 0;
+		if(m_cut) *const_cast<char*>(p) = 0;
 		++p;
 
 		if(*p == '?') {
@@ -365,46 +936,46 @@ void XML::read(const char* text, bool cut) {
 		}
 
 		if(*p == '!') {
-			if(strncmp(p, "!DOCTYPE", 8) == 0) {
+			if(p[1] == 'D' && strncmp(p, "!DOCTYPE", 8) == 0) {
 				const char* end = strchr(p, '>');
 				if(!end) return parseError("Extected '>'", p);
 				inSubset = memchr(p, '[', end - p) != nullptr;
 				p = end + 1;
-			} else if(strncmp(p, "!--", 3) == 0) {
+			} else if(p[1] == '-' && p[2] == '-') {
 				p += 3;
-				const char* end = strstr(p, "-->");
+				const char* end = findCommentEnd(p);
 				if(!end) return parseError("Extected '-->'", p);
-				if(cut) *const_cast<char*>(end) = 0;
-				if(open.empty())
+				if(m_cut) *const_cast<char*>(end) = 0;
+				if(m_open.empty())
 					printf("Warning: Comment outside root element\n");
 				else
-					open.back()->addNode(XML::COMMENT, RefString(p, end - p));
+					hold(push(XML::COMMENT).m_name, cutOut(p, end));
 				p = end + 3;
 			} else {
 				// CDATA and other declarations are not read
-				return unreadConstruct(text, p, inSubset && open.empty());
+				return unreadConstruct(text, p, inSubset && m_open.empty());
 			}
 			continue;
 		}
 
 		if(*p == '/') {
 			const char* name = p + 1;
-			const char* end = strchr(name, '>');
+			const char* end = findChar(name, '>');
 			if(!end) return parseError("Extected '>'", name);
-			if(cut) *const_cast<char*>(end) = 0;
+			if(m_cut) *const_cast<char*>(end) = 0;
 			const int length = (int)(end - name);
-			if(open.empty()) {
+			if(m_open.empty()) {
 				// Nothing to close before the root element: the text cannot be a document
 				printf("XML: Invalid closing tag '%.*s'. Expected nothing\n", length, name);
 				return;
 			}
-			const char* expected = open.back()->m_name.c_str();
-			if(!expected || strlen(expected) != (size_t)length || memcmp(expected, name, length) != 0) {
-				printf("XML: Invalid closing tag '%.*s'. Expected %s\n", length, name, expected ? expected : "");
+			const Open& o = m_open.back();
+			if(o.length != (size_t)length || memcmp(o.name, name, length) != 0) {
+				printf("XML: Invalid closing tag '%.*s'. Expected %s\n", length, name, o.name);
 				return;
 			}
-			open.pop_back();
-			if(open.empty()) return;
+			close();
+			if(m_open.empty()) return;
 			p = end + 1;
 			continue;
 		}
@@ -412,42 +983,62 @@ void XML::read(const char* text, bool cut) {
 		// Opening tag
 		const char* name = p;
 		p = skipName(p);
+		const size_t nameLength = p - name;
+		char* ownName = cutOut(name, p);
 		XMLElement* element;
-		if(open.empty()) {
+		int index = -1;
+		if(m_open.empty()) {
 			element = &m_root;
-			element->m_name = strings.get(name, p - name);
-		} else if((int)open.size() >= MAX_DEPTH) {
+			RefString renamed;
+			hold(renamed, ownName);
+			flushHolds();
+			m_root.m_name = static_cast<RefString&&>(renamed);
+		} else if((int)m_open.size() >= XML::MAX_DEPTH) {
 			return parseError("Elements nested too deep", name);
 		} else {
-			element = &open.back()->addNode(XML::TAG, strings.get(name, p - name));
+			element = &push(XML::TAG);
+			hold(element->m_name, ownName);
+			index = (int)m_stackSize - 1;
 		}
 
+		const bool rootHadAttributes = element == &m_root && m_root.m_attributeCount;
+		const char* error = nullptr;
 		p = skipSpace(p);
 		while(*p && *p != '>' && *p != '/') {
 			const char* key = p;
-			const char* keyEnd = skipName(p);
+			unsigned hash;
+			const char* keyEnd = skipName(p, hash);
 			p = skipSpace(keyEnd);
-			if(*p != '=') return parseError("Expected '='", p);
+			if(*p != '=') {
+				error = "Expected '='";
+				break;
+			}
 			p = skipSpace(p + 1);
-			if(*p != '"' && *p != '\'') return parseError("Expected \"", p);
+			if(*p != '"' && *p != '\'') {
+				error = "Expected \"";
+				break;
+			}
 			const char quote = *p++;
-			const char* valueEnd = strchr(p, quote);
-			if(!valueEnd) return parseError("No end quote", p);
-			// The attribute map wants its key zero-terminated
-			if(cut) {
+			const char* valueEnd = findChar(p, quote);
+			if(!valueEnd) {
+				error = "No end quote";
+				break;
+			}
+			if(m_cut) {
 				*const_cast<char*>(keyEnd) = 0;
 				*const_cast<char*>(valueEnd) = 0;
-			} else if((size_t)(keyEnd - key) < sizeof(shortKey)) {
-				memcpy(shortKey, key, keyEnd - key);
-				shortKey[keyEnd - key] = 0;
-				key = shortKey;
-			} else {
-				longKey.assign(key, keyEnd - key);
-				key = longKey.c_str();
 			}
-			element->m_attributes[key] = strings.get(p, valueEnd - p);
+			char* ownKey = cutOut(key, keyEnd);
+			char* ownValue = cutOut(p, valueEnd);
+			if(rootHadAttributes)
+				addToRoot(ownKey, ownValue);
+			else
+				addPending(ownKey, (unsigned)(keyEnd - key), hash, ownValue);
 			p = skipSpace(valueEnd + 1);
 		}
+		// Attributes read before an error stay
+		storePending(*element);
+		if(error) return parseError(error, p);
 
 		if(*p == 0) return parseError("Expected '>'", p);
 		if(*p == '/') {
@@ -457,15 +1048,28 @@ void XML::read(const char* text, bool cut) {
 		}
 
 		// '>': the element stays open and may start with a text
-		open.push_back(element);
+		m_open.emplace_back();
+		Open& opened = m_open.back();
+		opened.index = index;
+		opened.firstChild = m_stackSize;
+		opened.name = ownName;
+		opened.length = nameLength;
 		p = skipSpace(p + 1);
-		const char* next = strchr(p, '<');
+		const char* next = findChar(p, '<');
 		if(!next) return;
 		const char* textEnd = next;
 		while(textEnd > p && isSpace(textEnd[-1])) --textEnd;
-		if(textEnd > p) element->addNode(XML::TEXT, strings.get(p, textEnd - p));
+		if(textEnd > p) hold(push(XML::TEXT).m_name, cutOut(p, textEnd));
 		p = next;
 	}
+}
+
+void XML::parseInPlace(char* buffer) { read(buffer, true); }
+
+void XML::read(const char* text, bool cut) {
+	if(!text) return;
+	XMLReader reader(m_root, text, cut);
+	reader.read();
 }
 
 XML XML::parse(const char* text) {

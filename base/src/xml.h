@@ -4,6 +4,10 @@
 // and the writer escapes nothing. Names, texts and attribute values are shared
 // reference-counted strings, so copying a tree copies no characters.
 // Parse errors print one line and keep everything read up to that point.
+// A document that was read keeps its names, values and texts in one block per reading and its
+// children and attributes in arrays beside them; every string and array taken from the block
+// holds it, so the block lives exactly as long as anything read from it, in this document or
+// copied out of it.
 #pragma once
 
 #include "base/src/hashmap.h"
@@ -12,8 +16,13 @@
 
 namespace base {
 class XML;
+class XMLElement;
+class XMLReader;
+struct XMLAttribute;
 
 // Shared C string with a plain reference count. Null text is the empty string.
+// A string read from a document shares the count of the block that holds the document's
+// texts, so references() then counts every holder of that block.
 class RefString {
 public:
 	RefString() : m_text(nullptr), m_count(nullptr) {}
@@ -36,29 +45,54 @@ public:
 	int references() const { return m_count ? *m_count : 0; }
 
 private:
+	friend class XMLElement;
+	friend class XMLReader;
+	friend struct XMLAttribute;
 	void assign(const char* text, size_t length);
+	// Lets go of one hold on a text and its count; frees them with the last one
+	static void drop(char* text, int* count);
 
 	char* m_text;
 	int* m_count;
 };
 
+// One attribute of an element: its name and its value text
+struct XMLAttribute {
+	const char* key;
+	RefString value;
+
+	XMLAttribute(const XMLAttribute& other);
+	~XMLAttribute() { RefString::drop(const_cast<char*>(key), m_keyCount); }
+	XMLAttribute& operator=(const XMLAttribute&) = delete;
+
+private:
+	friend class XMLElement;
+	friend class XMLReader;
+	XMLAttribute() : key(nullptr), m_keyCount(nullptr) {}
+	// The hold on the key's text, as a RefString holds its text
+	int* m_keyCount;
+};
+
 // One node of a document: an element (TAG), a text or a comment.
 // Children are held by value: adding a child may move its earlier siblings.
+// Attributes are kept in the order of the slots a string-keyed hash map with the same
+// history of insertions would give them, and walks meet them in that order.
 class XMLElement {
 public:
-	typedef std::vector<XMLElement>::iterator iterator;
-	typedef std::vector<XMLElement>::const_iterator const_iterator;
-	typedef HashMap<RefString>::const_iterator attribute_iterator;
+	typedef XMLElement* iterator;
+	typedef const XMLElement* const_iterator;
+	typedef const XMLAttribute* attribute_iterator;
 
 	// An unnamed TAG
 	XMLElement();
 	explicit XMLElement(int type);
 	// A TAG with that name
 	explicit XMLElement(const char* name);
-	XMLElement(const XMLElement& other) = default;
-	XMLElement(XMLElement&& other) noexcept = default;
-	XMLElement& operator=(const XMLElement& other) = default;
-	XMLElement& operator=(XMLElement&& other) noexcept = default;
+	XMLElement(const XMLElement& other);
+	XMLElement(XMLElement&& other) noexcept;
+	XMLElement& operator=(const XMLElement& other);
+	XMLElement& operator=(XMLElement&& other) noexcept;
+	~XMLElement();
 
 	// Stored value text, or def when the attribute is absent
 	const char* attribute(const char* name, const char* def = nullptr) const;
@@ -96,28 +130,39 @@ public:
 	XMLElement& child(const char* name, int index = 0);
 
 	bool isValid() const;
-	void clear() { m_children.clear(); }
+	void clear();
 
-	size_t size() const { return m_children.size(); }
-	iterator begin() { return m_children.begin(); }
-	iterator end() { return m_children.end(); }
-	const_iterator begin() const { return m_children.begin(); }
-	const_iterator end() const { return m_children.end(); }
+	size_t size() const { return m_size; }
+	iterator begin() { return m_children; }
+	iterator end() { return m_children ? m_children + m_size : m_children; }
+	const_iterator begin() const { return m_children; }
+	const_iterator end() const { return m_children ? m_children + m_size : m_children; }
 	XMLElement& operator[](unsigned i) { return m_children[i]; }
 	const XMLElement& operator[](unsigned i) const { return m_children[i]; }
 	int type() const { return m_type; }
-	attribute_iterator attributeBegin() const { return m_attributes.begin(); }
-	attribute_iterator attributeEnd() const { return m_attributes.end(); }
+	attribute_iterator attributeBegin() const { return m_attributes; }
+	attribute_iterator attributeEnd() const { return m_attributes ? m_attributes + m_attributeCount : m_attributes; }
 
 private:
 	friend class XML;
+	friend class XMLReader;
 	void requireTag() const;
-	XMLElement& addNode(int type, const RefString& text);
+	XMLElement& append();
+	const XMLAttribute* findAttribute(const char* name) const;
+	// Adds a new attribute (the name is not present) where a hash map would put it
+	void insertAttribute(RefString&& name, RefString&& value);
+	void destroyChildren();
+	void destroyAttributes();
+	static void releaseArray(void* data);
+	static void releaseAttributes(XMLAttribute* attributes, unsigned count);
+	static void releaseChildren(XMLElement* children, unsigned count);
 
 	int m_type;
+	unsigned m_size;
 	RefString m_name;
-	std::vector<XMLElement> m_children;
-	HashMap<RefString> m_attributes;
+	XMLElement* m_children;
+	XMLAttribute* m_attributes;
+	unsigned m_attributeCount;
 };
 
 // A document: one root TAG. A document whose root has no name is empty.

@@ -1,10 +1,13 @@
+#include "base/src/hashmap.h"
 #include "base/src/xml.h"
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,113 @@ TEST(XMLReader, ReadsTheSubsetAndWritesItBack) {
 		EXPECT_EQ(c.printed, testing::internal::GetCapturedStdout()) << "in place: " << c.input;
 		EXPECT_EQ(declaration + c.written, serialise(inPlace)) << "in place: " << c.input;
 	}
+}
+
+// The names of an element's attributes in walk order
+std::vector<std::string> attributeNames(const base::XMLElement& e) {
+	std::vector<std::string> names;
+	for(base::XMLElement::attribute_iterator a = e.attributeBegin(); a != e.attributeEnd(); ++a)
+		names.push_back(a->key);
+	return names;
+}
+
+// The walk order of a string-keyed hash map that took the same names in the same order
+std::vector<std::string> mapOrder(const std::vector<std::string>& inserted) {
+	base::HashMap<base::RefString> map;
+	for(const std::string& name : inserted) map[name.c_str()] = "v";
+	std::vector<std::string> names;
+	for(auto it = map.begin(); it != map.end(); ++it) names.push_back(it->key);
+	return names;
+}
+
+TEST(XMLAttributes, WalkInTheSlotOrderOfAHashMapWithTheSameInsertions) {
+	// Counts across the map's growth steps (8, 12, 18, 27, 40 and 60 slots), names that
+	// collide on their home slot, and repeated names
+	std::vector<std::vector<std::string>> sets = {
+	    {"class", "name", "skin", "x", "y", "width", "height", "anchor"},
+	    {"a", "i", "q", "y", "b", "j"},
+	    {"k", "k2", "k", "k3", "k2"},
+	    {"", "x"},
+	};
+	for(int n : {1, 6, 7, 9, 10, 13, 14, 19, 20, 27, 28, 41, 45}) {
+		std::vector<std::string> names;
+		for(int i = 0; i < n; ++i) names.push_back("attr" + std::to_string(i * 7919 % 1000));
+		sets.push_back(names);
+	}
+	for(const auto& names : sets) {
+		std::string text = "<e";
+		for(const std::string& name : names) text += " " + name + "='v'";
+		text += "/>";
+		const base::XML document = base::XML::parse(text.c_str());
+		EXPECT_EQ(mapOrder(names), attributeNames(document.getRoot())) << text;
+
+		// Set one by one on a new element, and added to the element that was read
+		base::XMLElement built("e");
+		for(const std::string& name : names) built.setAttribute(name.c_str(), "v");
+		EXPECT_EQ(mapOrder(names), attributeNames(built)) << text;
+
+		base::XML extended = base::XML::parse(text.c_str());
+		std::vector<std::string> more = names;
+		for(const char* name : {"late", "later", "class", "zz"}) {
+			extended.getRoot().setAttribute(name, "w");
+			more.push_back(name);
+		}
+		EXPECT_EQ(mapOrder(more), attributeNames(extended.getRoot())) << text;
+		EXPECT_STREQ("w", extended.getRoot().attribute("class"));
+	}
+}
+
+TEST(XMLReader, ASecondReadingAddsToTheRoot) {
+	char first[] = "<a x='1' y='2'><b/>text</a>";
+	char second[] = "<c y='3' z='4'><d/></c>";
+	base::XML document;
+	document.parseInPlace(first);
+	document.parseInPlace(second);
+	EXPECT_EQ(declaration + "<c x=\"1\" y=\"3\" z=\"4\">\n\t<b/>\n\t<d/>\n</c>\n", serialise(document));
+	EXPECT_EQ(mapOrder({"x", "y", "z"}), attributeNames(document.getRoot()));
+}
+
+TEST(XMLElement, WhatWasReadOutlivesItsDocument) {
+	base::XMLElement kept;
+	base::XMLElement moved;
+	base::RefString value;
+	base::XMLElement collector("all");
+	{
+		base::XML document = base::XML::parse("<root n='r'><item k='v' w='2'>words<sub/></item><!--c--></root>");
+		kept = document.getRoot().child("item");
+		const base::XMLElement& item = document.getRoot().child("item");
+		for(auto a = item.attributeBegin(); a != item.attributeEnd(); ++a)
+			if(strcmp(a->key, "k") == 0) value = a->value;
+		collector.add(document.getRoot()[1]);
+		moved = static_cast<base::XMLElement&&>(document.getRoot());
+		// The document block is shared, not copied
+		EXPECT_GT(value.references(), 1);
+	}
+	EXPECT_STREQ("item", kept.name());
+	EXPECT_STREQ("v", kept.attribute("k"));
+	EXPECT_STREQ("words", kept.text());
+	EXPECT_STREQ("sub", kept[1].name());
+	EXPECT_STREQ("root", moved.name());
+	EXPECT_STREQ("r", moved.attribute("n"));
+	EXPECT_STREQ("c", moved[1].text());
+	EXPECT_STREQ("c", collector[0].text());
+	EXPECT_STREQ("v", value.c_str());
+
+	// What was read can be changed like anything built by hand
+	kept.setAttribute("k", "changed");
+	kept.setAttribute("new", 5);
+	kept.add("added").addText("t");
+	kept[0].setText("other words");
+	moved.clear();
+	base::XML written("doc");
+	written.getRoot().add(kept);
+	std::string attributes;
+	for(const std::string& name : mapOrder({"k", "w", "new"}))
+		attributes += " " + name + "=\"" + (name == "k" ? "changed" : name == "w" ? "2" : "5") + "\"";
+	EXPECT_EQ(declaration + "<doc>\n\t<item" + attributes +
+	              ">\n\t\tother words\n\t\t<sub/>\n\t\t<added>t</added>\n\t</item>\n</doc>\n",
+	          serialise(written));
+	EXPECT_EQ(0u, moved.size());
 }
 
 TEST(XMLReader, BuildsTheTreeWithNodeTypes) {
