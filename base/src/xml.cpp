@@ -673,8 +673,9 @@ public:
 		m_block->more = nullptr;
 		m_count = &m_block->count;
 		char* copy = (char*)(m_block + 1);
-		memcpy(copy, m_text, length + 1);
 		m_delta = copy - m_text;
+		m_copied = m_text;
+		m_textEnd = m_text + length + 1;
 		m_free = copy + textBytes;
 		m_end = m_free + m_chunkSize;
 
@@ -705,8 +706,19 @@ private:
 	char* own(const char* p) const { return const_cast<char*>(p) + m_delta; }
 	// The text from begin to end, ended with a zero in the copy
 	char* cutOut(const char* begin, const char* end) {
+		copyUpTo(end);
 		own(end)[0] = 0;
 		return own(begin);
+	}
+	// The copy follows the reading a piece at a time, so the zeros land in lines that are
+	// still in the cache
+	void copyUpTo(const char* end) {
+		if(end < m_copied) return;
+		size_t bytes = (size_t)(end - m_copied) + 1;
+		if(bytes < COPY_STEP) bytes = COPY_STEP;
+		if(bytes > (size_t)(m_textEnd - m_copied)) bytes = m_textEnd - m_copied;
+		memcpy(own(m_copied), m_copied, bytes);
+		m_copied += bytes;
 	}
 	// Holds on the block are counted here and added to its count in one go: no release
 	// can reach the block's count before flushHolds
@@ -779,7 +791,13 @@ private:
 	// their hashes; the first few hashes are also kept apart, where one pass compares them all.
 	void addPending(char* key, unsigned length, unsigned hash, char* value) {
 		const unsigned count = (unsigned)m_pending.size();
-		if(count <= FEW) {
+		// One bit per low six bits of the hashes seen in this tag: a name whose bit is clear is new
+		const uint64_t bit = (uint64_t)1 << (hash & 63);
+		const bool maybeSeen = (m_seen & bit) != 0;
+		m_seen |= bit;
+		if(!maybeSeen) {
+			if(count < FEW) m_fewHashes[count] = hash;
+		} else if(count <= FEW) {
 			unsigned match = 0;
 			for(unsigned i = 0; i < FEW; ++i) match |= (unsigned)(m_fewHashes[i] == hash) << i;
 			match &= (1u << count) - 1;
@@ -873,6 +891,7 @@ private:
 		e.m_attributes = attributes;
 		e.m_attributeCount = count;
 		m_pending.clear();
+		m_seen = 0;
 	}
 
 	// The root may have attributes already: from an earlier reading, or from an empty-element
@@ -899,6 +918,10 @@ private:
 	int* m_count = nullptr;
 	int m_holds = 0;
 	ptrdiff_t m_delta = 0;
+	// The caller's text is copied up to here; m_textEnd is just after its terminating zero
+	const char* m_copied = nullptr;
+	const char* m_textEnd = nullptr;
+	static const size_t COPY_STEP = 4096;
 	char* m_free = nullptr;
 	char* m_end = nullptr;
 	size_t m_chunkSize = 0;
@@ -909,6 +932,7 @@ private:
 	std::vector<Pending> m_pending;
 	static const unsigned FEW = 8;
 	unsigned m_fewHashes[FEW] = {};
+	uint64_t m_seen = 0;
 	// Keys that fit the bit slots: the map has at most 60 slots until the 41st key
 	static const unsigned BIT_KEYS = 40;
 	SlotTable m_table;
