@@ -312,7 +312,11 @@ void Demo::newGame() {
 	m_active.clear();
 	clearJobRows();
 	m_visibility->fill(false);
-	if(!m_tileGrid->generate(GameGlobals::variables["map"], 0, 2)) {
+	// "map.seed" (from a definition file, or typed into the console before "newgame") replays
+	// one world; without it, or at 0, every new game takes the clock
+	const script::Variable& map = GameGlobals::variables["map"];
+	const script::Variable& seed = map.getChild("seed");
+	if(!m_tileGrid->generate(map, seed.isNumber() ? seed.getInt() : 0, 2)) {
 		logPrint("Error: Could not start generating a world\n");
 		return;
 	}
