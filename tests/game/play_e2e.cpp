@@ -1,8 +1,8 @@
 // The whole game played without a person: the real game state under a display (Xvfb), with
 // OpenAL's null driver, driven through the engine's input state step by step. The menu shows,
-// a world generates, dig orders are dragged with the dig tool, gold reaches the chest, a worker
-// is bought, a quick save and load restore the world, the menu's exit writes "exit.sav" and a
-// new start resumes from it.
+// a world generates from a fixed seed, dig orders dragged with the dig tool lead the workers to
+// gold ore, they dig it and carry its gold to the chest, a worker is bought, a quick save and
+// load restore the world, the menu's exit writes "exit.sav" and a new start resumes from it.
 #include "audio/audio.h"
 #include "base/src/camera.h"
 #include "base/src/game.h"
@@ -11,10 +11,12 @@
 #include "game/demo.h"
 #include "game/digoverlay.h"
 #include "game/item.h"
+#include "game/traversal.h"
 #include "game/shop.h"
 #include "game/tilemap.h"
 #include "game/visibilitymap.h"
 #include "game/world.h"
+#include "script/console.h"
 #include "script/names.h"
 #include "src/gui/button.h"
 #include "src/gui/root.h"
@@ -23,11 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
+#include <queue>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,19 +206,184 @@ void expectSame(const Snapshot& a, const Snapshot& b) {
 	EXPECT_NEAR(a.camera.z, b.camera.z, 0.05f);
 }
 
-// The nearest gold ore to the start tile that lies within the view
-bool findOre(TileGrid* grid, const Point& start, Point& ore) {
-	int best = 1 << 30;
-	for(int y = start.y - 14; y <= start.y + 4; ++y)
-		for(int x = start.x - 14; x <= start.x + 14; ++x) {
-			if(!grid->inBounds(x, y) || x < 2 || y < 2 || !grid->isBlocked(x, y) || grid->getType(x, y) != 2) continue;
-			const int d = std::abs(x - start.x) + std::abs(y - start.y);
-			if(d < best) {
-				best = d;
-				ore = Point(x, y);
+bool isOre(const TileGrid* grid, const Point& p) { return grid->isBlocked(p) && grid->getType(p) == 2; }
+
+// A gold ore tile near the start and the blocked tiles to dig for it, in an order that works:
+// a passage from the start area that a worker can walk (two tiles high, climbing or descending
+// one tile per column) to a place from which it can work the ore, the ore, and the tile over
+// the ore
+struct DigPlan {
+	Point ore;
+	std::vector<Point> tiles;
+	float cost = 0; // swings of a strength-1 pick
+};
+
+// The area searched: all of it lies in the zoomed-out view, clear of the bars
+const Rect SEARCH_AREA(-24, -18, 49, 29); // relative to the start tile
+
+// The cheapest passages from the start tile to every place in the area (Dijkstra over the
+// places a worker stands on, paying the hardness of what it must dig), and from them the plan
+// of each gold ore in the area that a worker could work from the end of a passage. A passage
+// keeps one direction: turning back could dig away the floor of a place already passed.
+std::vector<DigPlan> planOreDigs(const TileGrid* grid, const Point& start, const Point& chest) {
+	const Rect area(start.x + SEARCH_AREA.x, start.y + SEARCH_AREA.y, SEARCH_AREA.w, SEARCH_AREA.h);
+	const auto inside = [&](const Point& p) {
+		return p.x >= std::max(area.x, 2) && p.y >= std::max(area.y, 2) && p.x < area.x + area.w &&
+		       p.y < area.y + area.h && grid->inBounds(p.x, p.y + 3);
+	};
+	// A place with the direction its passage runs in (0 to the left, 1 to the right)
+	const auto index = [&](const Point& p, int direction) {
+		return (size_t)(p.x - area.x + (p.y - area.y) * area.w) * 2 + direction;
+	};
+	const auto swings = [&](const Point& p) { return grid->isBlocked(p) ? grid->getHardness(grid->getType(p)) : 0.0f; };
+	// What a step between two places needs open: head room over the higher end and room for
+	// the worker where it arrives, from the top down (a tile is worked from beside the one
+	// over it)
+	const auto needs = [](const Point& from, const Point& to) {
+		std::vector<Point> out;
+		if(to.y > from.y) out.push_back(from + Point(0, 2));
+		if(to.y < from.y) out.push_back(to + Point(0, 2));
+		out.push_back(to + Point(0, 1));
+		out.push_back(to);
+		return out;
+	};
+	const float NONE = 1e30f;
+	std::vector<float> cost((size_t)area.w * area.h * 2, NONE);
+	std::vector<Point> previous((size_t)area.w * area.h * 2, start);
+	using Entry = std::pair<float, std::array<int, 3>>;
+	std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+	for(int direction : {0, 1}) {
+		cost[index(start, direction)] = 0;
+		open.push({0.0f, {start.x, start.y, direction}});
+	}
+	while(!open.empty()) {
+		const Entry top = open.top();
+		open.pop();
+		const Point from(top.second[0], top.second[1]);
+		const int direction = top.second[2];
+		if(top.first > cost[index(from, direction)]) continue;
+		for(int dy : {-1, 0, 1}) {
+			const Point to = from + Point(direction ? 1 : -1, dy);
+			if(!inside(to) || !grid->isBlocked(to - Point(0, 1))) continue;
+			const std::vector<Point> dig = needs(from, to);
+			// The chest stands where it is: its floor stays
+			if(std::find(dig.begin(), dig.end(), chest - Point(0, 1)) != dig.end()) continue;
+			float c = top.first;
+			for(const Point& t : dig) c += swings(t);
+			if(c < cost[index(to, direction)]) {
+				cost[index(to, direction)] = c;
+				previous[index(to, direction)] = from;
+				open.push({c, {to.x, to.y, direction}});
 			}
 		}
-	return best < (1 << 30);
+	}
+
+	std::vector<DigPlan> plans;
+	for(int y = area.y; y < area.y + area.h; ++y)
+		for(int x = area.x; x < area.x + area.w; ++x) {
+			const Point ore(x, y);
+			if(!inside(ore) || !isOre(grid, ore)) continue;
+			// Beside the worker's feet or head, or over its head
+			Point best(0, 0);
+			int bestDirection = 0;
+			for(const Point& offset : {Point(1, 0), Point(-1, 0), Point(1, 1), Point(-1, 1), Point(0, 2)})
+				for(int direction : {0, 1}) {
+					const Point place = ore - offset;
+					if(!inside(place) || cost[index(place, direction)] == NONE) continue;
+					if(best == Point(0, 0) || cost[index(place, direction)] < cost[index(best, bestDirection)]) {
+						best = place;
+						bestDirection = direction;
+					}
+				}
+			if(best == Point(0, 0)) continue;
+			std::vector<Point> places;
+			for(Point p = best; p != start; p = previous[index(p, bestDirection)]) places.push_back(p);
+			std::vector<Point> passage;
+			for(auto p = places.rbegin(); p != places.rend(); ++p)
+				for(const Point& t : needs(previous[index(*p, bestDirection)], *p)) passage.push_back(t);
+			// Then the ore, and the tile over it: its gold must come to rest where a worker fits
+			passage.push_back(ore);
+			passage.push_back(ore + Point(0, 1));
+			DigPlan plan;
+			plan.ore = ore;
+			for(const Point& t : passage)
+				if(grid->isBlocked(t) && std::find(plan.tiles.begin(), plan.tiles.end(), t) == plan.tiles.end()) {
+					plan.tiles.push_back(t);
+					plan.cost += swings(t);
+				}
+			plans.push_back(plan);
+		}
+	std::sort(plans.begin(), plans.end(), [&](const DigPlan& a, const DigPlan& b) {
+		const int da = std::abs(a.ore.x - start.x) + std::abs(a.ore.y - start.y);
+		const int db = std::abs(b.ore.x - start.x) + std::abs(b.ore.y - start.y);
+		return a.cost != b.cost ? a.cost < b.cost : da < db;
+	});
+	return plans;
+}
+
+// The tile an item dropped on the tile comes to rest on
+Point restingTile(const TileGrid* grid, Point p) {
+	while(p.y > 0 && !grid->isBlocked(p.x, p.y - 1)) --p.y;
+	return p;
+}
+
+// Whether the plan works by the game's own movement rules, tried on a copy of the world: each
+// tile in turn is within a worker's reach when its turn comes, and at the end the gold of every
+// ore tile dug rests where a worker can go and from where the chest can be reached
+bool planWorks(const TileGrid* grid, const DigPlan& plan, const Point& start, const Point& chest) {
+	TileGrid copy(grid->getWidth(), grid->getHeight(), 32);
+	copy.load((size_t)grid->getWidth() * grid->getHeight(), grid->getKindData(), grid->getTypeData());
+	TraversalMap reach(&copy);
+	for(const Point& t : plan.tiles) {
+		reach.flood(start);
+		if(!reach.isReachable(t)) return false;
+		copy.setTile(t, TileGrid::EMPTY, 0);
+	}
+	for(const Point& t : plan.tiles) {
+		if(!isOre(grid, t)) continue;
+		const Point gold = restingTile(&copy, t);
+		reach.flood(start);
+		if(!reach.isAccessible(gold)) return false;
+		reach.flood(gold);
+		if(!reach.isAccessible(chest)) return false;
+	}
+	return true;
+}
+
+// Every blocked tile of the plan is covered by a vertical drag; a drag starts and ends on a
+// tile of the plan and passes only tiles of the plan or open ones, which a dig order skips
+std::vector<std::pair<Point, Point>> planDrags(const TileGrid* grid, const DigPlan& plan) {
+	std::vector<Point> tiles = plan.tiles;
+	std::sort(tiles.begin(), tiles.end(),
+	          [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+	std::vector<std::pair<Point, Point>> drags;
+	for(const Point& t : tiles) {
+		bool joined = false;
+		if(!drags.empty() && drags.back().second.x == t.x) {
+			joined = true;
+			for(int y = drags.back().second.y + 1; y < t.y; ++y)
+				if(grid->isBlocked(t.x, y)) joined = false;
+		}
+		if(joined)
+			drags.back().second = t;
+		else
+			drags.emplace_back(t, t);
+	}
+	return drags;
+}
+
+// Every run plays the same world. BURROW_PLAY_SEED picks another, to try the test on others.
+int playSeed() {
+	const char* chosen = getenv("BURROW_PLAY_SEED");
+	return chosen && atoi(chosen) > 0 ? atoi(chosen) : 1207;
+}
+
+// Whether the console's output holds the line
+bool printed(Console* console, const std::string& line) {
+	for(unsigned i = 0; i < console->getOutput().size(); ++i) {
+		if(std::string(console->getOutput().get(i).c_str()).find(line) != std::string::npos) return true;
+	}
+	return false;
 }
 
 class Play : public testing::Test {
@@ -221,7 +392,15 @@ protected:
 		if(!getenv("DISPLAY")) GTEST_SKIP() << "no display";
 		m_source = std::filesystem::current_path();
 		m_folder = testing_paths::scratch("game");
-		std::filesystem::create_directory_symlink(m_source / "data", std::filesystem::path(m_folder) / "data");
+		// The game's data as it is, plus one definition that fixes the world's seed
+		const std::filesystem::path data = std::filesystem::path(m_folder) / "data";
+		std::filesystem::create_directory(data);
+		for(const auto& entry : std::filesystem::directory_iterator(m_source / "data"))
+			std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
+		FILE* seed = fopen((data / "seed.def").c_str(), "w");
+		ASSERT_NE(seed, nullptr);
+		fprintf(seed, "map.seed = %d\n", playSeed());
+		fclose(seed);
 		ASSERT_EQ(chdir(m_folder.c_str()), 0);
 		m_game = base::Game::create(1280, 1024, 32, false, 60, 0);
 		audio::initialise();
@@ -250,6 +429,7 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	play.step();
 	ASSERT_TRUE(demo->isMenuShown());
 	EXPECT_FALSE(resume->isEnabled());
+	EXPECT_TRUE(printed(demo->getConsole(), "[Generating world (" + std::to_string(playSeed()) + ")]"));
 	EXPECT_TRUE(gui->getWidget<gui::Widget>("generating")->isVisible());
 	// The generation threads need time of their own: each step waits a little
 	ASSERT_TRUE(play.stepUntil(
@@ -272,46 +452,67 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	EXPECT_TRUE(resume->isEnabled());
 	play.step(30); // the bars slide in
 
-	// Dig from the start tile to the nearest gold ore with the dig tool
+	// Gold ore near the start, and the passage that brings it within a worker's reach
 	const Point start = first->getTile();
-	Point ore;
-	ASSERT_TRUE(findOre(demo->getTileGrid(), start, ore));
+	TileGrid* grid = demo->getTileGrid();
+	const std::vector<DigPlan> plans = planOreDigs(grid, start, demo->getShop()->getTile());
+	const auto usable = std::find_if(plans.begin(), plans.end(), [&](const DigPlan& p) {
+		return planWorks(grid, p, start, demo->getShop()->getTile());
+	});
+	ASSERT_NE(usable, plans.end()) << "no gold ore near the start (" << plans.size() << " tried)";
+	const DigPlan plan = *usable;
+	int oreTiles = 0;
+	for(const Point& t : plan.tiles) oreTiles += isOre(grid, t);
+	SCOPED_TRACE(testing::Message() << "seed " << playSeed() << ", start (" << start.x << ", " << start.y << "), ore ("
+	                                << plan.ore.x << ", " << plan.ore.y << "), " << plan.tiles.size()
+	                                << " tiles to dig, " << oreTiles << " of them ore, " << plan.cost << " swings");
+	if(getenv("BURROW_PLAY_SEED"))
+		printf("seed %d ore (%d, %d) tiles %zu ore tiles %d swings %g\n", playSeed(), plan.ore.x, plan.ore.y,
+		       plan.tiles.size(), oreTiles, plan.cost);
+
+	// Orders are dragged with the dig tool while the game is paused
 	play.pointAt(Point(640, 512));
-	play.wheel(-4); // zoom out so both ends of the drag are in view
+	play.wheel(-6); // zoom out so the whole area searched is in view
 	play.step(120);
+	play.key(SCAN_SPACE);
+	ASSERT_TRUE(demo->isPaused());
 	play.clickWidget("digtool");
 	EXPECT_EQ(demo->getTool(), DigOverlay::ORDER_DIG);
-	play.drag(start + Point(ore.x < start.x ? -1 : 1, 0), ore);
-	EXPECT_EQ(demo->getDigOverlay()->getOrder(ore), DigOverlay::ORDER_DIG);
+	for(const auto& drag : planDrags(grid, plan)) play.drag(drag.second, drag.first);
+	for(const Point& t : plan.tiles)
+		ASSERT_EQ(demo->getDigOverlay()->getOrder(t), DigOverlay::ORDER_DIG) << t.x << "," << t.y;
+	const int shopBefore = demo->getShop()->getGold();
 
-	// At the fastest speed the worker digs towards the ore
+	// At the fastest speed the worker digs until the ore is gone, and its gold drops there
+	play.key(SCAN_SPACE);
+	ASSERT_FALSE(demo->isPaused());
 	play.key(SCAN_EQUALS);
 	play.key(SCAN_EQUALS);
 	EXPECT_EQ(demo->getSpeed(), 3.0f);
-	const Point next = start + Point(ore.x < start.x ? -1 : 1, 0);
-	ASSERT_TRUE(play.stepUntil([&] { return !demo->getTileGrid()->isBlocked(next); }, 60 * 60 * 5))
-	    << "the worker did not dig";
+	const size_t goldBefore = demo->getWorld()->getGoldItems().size();
+	ASSERT_TRUE(play.stepUntil([&] { return !grid->isBlocked(plan.ore); }, 60 * 60 * 10)) << "the ore was not dug";
+	EXPECT_EQ(grid->getKind(plan.ore), TileGrid::EMPTY);
+	const std::vector<Item*> drops = demo->getWorld()->getGoldItems();
+	ASSERT_GT(drops.size(), goldBefore) << "no gold came out of the ore";
+	EXPECT_TRUE(std::any_of(drops.begin(), drops.end(), [&](const Item* item) {
+		return itemName(item) == "gold" && item->getTile() == plan.ore;
+	})) << "no gold lies where the ore was";
 
-	// The clear tool (key 5) takes the remaining orders back, so the worker is free to haul. The
-	// game is paused meanwhile and the drag starts at the ore's end: a drag cannot start over a
-	// worker, and the worker is busy near the start.
-	play.key(SCAN_SPACE);
-	ASSERT_TRUE(demo->isPaused());
-	play.key(SCAN_5);
-	EXPECT_EQ(demo->getTool(), 0);
-	play.drag(ore, next);
-	EXPECT_EQ(demo->getDigOverlay()->getOrder(ore), 0);
-	play.key(SCAN_SPACE);
-	ASSERT_FALSE(demo->isPaused());
-
-	// A piece of gold dropped on the start area's floor (Alt+F10 at the pointer) is hauled to
-	// the chest
-	play.pointAtTile(start);
-	play.hold(SCAN_LALT, true);
-	play.key(SCAN_F10);
-	play.hold(SCAN_LALT, false);
-	ASSERT_TRUE(play.stepUntil([&] { return demo->getShop()->getGold() > 0; }, 60 * 60 * 10))
-	    << "no gold was delivered";
+	// The workers dig the rest, carry the gold to the chest and it is counted there: one piece
+	// per ore tile dug
+	int carried = 0;
+	const auto settled = [&] {
+		for(Character* c : demo->getWorld()->getCharacters()) carried = std::max(carried, c->getCarriedGold());
+		for(const Point& t : plan.tiles)
+			if(demo->getDigOverlay()->getOrder(t)) return false;
+		for(Character* c : demo->getWorld()->getCharacters())
+			if(c->getCarriedGold()) return false;
+		return demo->getWorld()->getGoldItems().empty();
+	};
+	ASSERT_TRUE(play.stepUntil(settled, 60 * 60 * 10)) << "the gold was not delivered";
+	EXPECT_GT(carried, 0);
+	for(const Point& t : plan.tiles) EXPECT_EQ(grid->getKind(t), TileGrid::EMPTY) << t.x << "," << t.y;
+	EXPECT_EQ(demo->getShop()->getGold(), shopBefore + oreTiles);
 
 	// Buy a worker: the chest's gold tops up through the debug key when the haul was small
 	while(demo->getShop()->getGold() < 10) {
