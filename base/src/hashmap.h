@@ -6,9 +6,10 @@
 // The plain operator[] inserts a value-initialised value for an absent key; get, contains,
 // find and the const operator[] never insert. Walks visit the slots in ascending order.
 // A map whose storage is all zero bytes (never constructed) is a valid empty map.
-// Beside the slot array, in the same block, each occupied slot keeps its key's hash and
-// length: probes skip other keys without reading their entries, small maps are searched by
-// length without hashing at all, and growing never hashes a key again.
+// Where keys sit follows from the hash and the history of insertions and erasures alone;
+// how a search finds them is the map's own business: small maps compare a short tag of every
+// slot at once, larger ones keep an index from a quicker mix of the key to the slot, and
+// neither computes the slot hash to look a key up.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include <cstring>
 #include <new>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace base {
 
@@ -119,72 +123,253 @@ private:
 	void rehash(unsigned n);
 	// Slot of key, or the first empty slot of its probe sequence; NO_SLOT when none
 	unsigned indexOf(const char* key, unsigned capacity) const;
-	// The same over the current slots for a key whose hash and length are known
-	unsigned probe(const char* key, unsigned h, size_t length) const;
 	bool checkIntegrity() const;
-	// The hash and the length of key in one pass over its bytes
-	static unsigned hashAndLength(const char* key, size_t& length);
-	// Whether the stored key of that length equals key, whose length is the same
-	// The compiler cannot see that the word reads only run for keys of 8 bytes or more
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
-	static bool sameKey(const char* stored, const char* key, size_t length) {
-		// Names of 8 to 16 bytes, the common ones, compare as two overlapping words
-		if(length >= 8 && length <= 16) {
-			uint64_t a0, a1, b0, b1;
-			memcpy(&a0, stored, 8);
-			memcpy(&b0, key, 8);
-			memcpy(&a1, stored + length - 8, 8);
-			memcpy(&b1, key + length - 8, 8);
-			return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-		}
-		return memcmp(stored, key, length) == 0;
-	}
-#pragma GCC diagnostic pop
-	// An entry and its copy of the key share one allocation: the key's bytes follow the
-	// entry, so the key pointer lives exactly as long as the entry.
-	static Entry* makeEntry(const char* key, size_t length, const T& value) {
-		void* block = ::operator new(sizeof(Entry) + length + 1);
-		char* copy = static_cast<char*>(block) + sizeof(Entry);
-		memcpy(copy, key, length + 1);
-		return new(block) Entry{copy, value};
-	}
-	static void destroyEntry(Entry* entry) {
-		entry->~Entry();
-		::operator delete(entry);
-	}
-	// The length of an empty slot is EMPTY, so probes read this array alone until a hash
-	// matches
+	void copyFrom(const HashMap& other);
+
+	// Beside the slot array, in the same block, each slot keeps its key's hash and length, so
+	// growing never reads a key again; the length of an empty slot is EMPTY.
 	struct KeyInfo {
 		unsigned hash;
 		unsigned length;
 	};
 	static const unsigned EMPTY = 0xffffffffu;
-	// One block: n slots, then the key information of each slot, then the constant that
-	// turns the remainder by n into two multiplications
+	// Searches do not follow the probe of the slots' own hash, which costs a step per byte
+	// and runs long at two thirds full. Maps of at most SCAN_LIMIT slots compare a tag of
+	// every slot at once (length and a mix of the first and last eight bytes). Larger ones give
+	// each key a word-at-a-time mix of its bytes (its mark) and look the mark up in an index
+	// of their own, a power-of-two table at most a third full that maps marks to slots.
+	static const unsigned SCAN_LIMIT = 16;
+	static const uint16_t NO_TAG = 0xffff;
+	// An index record: the slot in the low bits that the capacity needs, the mark's other bits
+	// above; all bits set where the record is free, which is no slot of the map
+	static const uint32_t NO_RECORD = 0xffffffffu;
+	// Block layout: Header, then the KeyInfo of each slot, then the slots themselves. After
+	// them a map of at most SCAN_LIMIT slots keeps SCAN_LIMIT tags, NO_TAG where empty; a
+	// larger one the mark of each slot and the index.
+	struct Pool;
+	struct Header {
+		// The constant that turns the remainder by the capacity into two multiplications
+		uint64_t divisor;
+		// Where the entries of a larger map come from; null until its first such entry
+		Pool* pool;
+		// The slot bits of an index record; a record's or mark's other bits shifted right by
+		// indexShift give its home in the index of indexSize records
+		uint32_t slotMask;
+		uint8_t indexShift;
+		uint32_t indexSize;
+	};
 	static Entry** allocateSlots(unsigned n) {
-		void* block = ::operator new(n*(sizeof(Entry*) + sizeof(KeyInfo)) + sizeof(uint64_t));
-		Entry** slots = static_cast<Entry**>(block);
-		KeyInfo* keys = infoOf(slots, n);
-		for(unsigned i = 0; i < n; ++i) {
-			slots[i] = nullptr;
-			keys[i].length = EMPTY;
+		uint32_t slotMask = 0;
+		uint32_t indexSize = 0;
+		unsigned indexShift = 32;
+		size_t extra = SCAN_LIMIT * sizeof(uint16_t);
+		if(n > SCAN_LIMIT) {
+			while(slotMask < n) slotMask = slotMask << 1 | 1;
+			indexSize = 1;
+			while(indexSize < 2 * n) {
+				indexSize <<= 1;
+				--indexShift;
+			}
+			extra = n * sizeof(uint32_t) + indexSize * sizeof(uint32_t);
 		}
-		const uint64_t divisor = ~(uint64_t)0 / n + 1;
-		memcpy(keys + n, &divisor, sizeof(divisor));
+		char* block =
+		    static_cast<char*>(::operator new(sizeof(Header) + n * (sizeof(KeyInfo) + sizeof(Entry*)) + extra));
+		Header* header = new(block) Header;
+		header->divisor = ~(uint64_t)0 / n + 1;
+		header->pool = nullptr;
+		header->slotMask = slotMask;
+		header->indexShift = (uint8_t)indexShift;
+		header->indexSize = indexSize;
+		KeyInfo* keys = reinterpret_cast<KeyInfo*>(block + sizeof(Header));
+		Entry** slots = reinterpret_cast<Entry**>(keys + n);
+		for(unsigned i = 0; i < n; ++i) {
+			keys[i] = KeyInfo{0, EMPTY};
+			slots[i] = nullptr;
+		}
+		if(n <= SCAN_LIMIT) {
+			memset(slots + n, 0xff, extra);
+		} else {
+			memset(recordsOf(slots, n), 0xff, indexSize * sizeof(uint32_t));
+		}
 		return slots;
 	}
-	static void releaseSlots(Entry** slots) { ::operator delete(slots); }
-	static KeyInfo* infoOf(Entry** slots, unsigned capacity) { return reinterpret_cast<KeyInfo*>(slots + capacity); }
+	static KeyInfo* infoOf(Entry** slots, unsigned capacity) { return reinterpret_cast<KeyInfo*>(slots) - capacity; }
+	static Header* headerOf(Entry** slots, unsigned capacity) {
+		return reinterpret_cast<Header*>(reinterpret_cast<char*>(infoOf(slots, capacity)) - sizeof(Header));
+	}
+	static uint16_t* tagsOf(Entry** slots, unsigned capacity) { return reinterpret_cast<uint16_t*>(slots + capacity); }
+	static uint32_t* marksOf(Entry** slots, unsigned capacity) { return reinterpret_cast<uint32_t*>(slots + capacity); }
+	static uint32_t* recordsOf(Entry** slots, unsigned capacity) { return marksOf(slots, capacity) + capacity; }
+	static void releaseSlots(Entry** slots, unsigned capacity) { ::operator delete(headerOf(slots, capacity)); }
 	KeyInfo* info() const { return infoOf(m_slots, m_capacity); }
+	Header* header() const { return headerOf(m_slots, m_capacity); }
+	// The index position where the search for a mark starts
+	static unsigned indexHome(const Header* h, uint32_t mark) { return (mark & ~h->slotMask) >> h->indexShift; }
 	// h modulo the capacity of a slot block
 	static unsigned home(Entry** slots, unsigned capacity, unsigned h) {
-		uint64_t divisor;
-		memcpy(&divisor, infoOf(slots, capacity) + capacity, sizeof(divisor));
+		const uint64_t divisor = headerOf(slots, capacity)->divisor;
 		return (unsigned)(((unsigned __int128)(divisor * h) * capacity) >> 64);
 	}
-	// Up to this many slots a search compares lengths slot by slot instead of hashing
-	static const unsigned SCAN_LIMIT = 16;
+
+	// An entry and its copy of the key share one allocation: the key's bytes follow the
+	// entry, so the key pointer lives exactly as long as the entry, and a search finds the
+	// bytes without first reading the pointer. The byte after the key's terminator tells
+	// whether the entry came from the map's pool.
+	//
+	// Entries that a map inserts once it has outgrown SCAN_LIMIT slots come from a pool of
+	// its own: chunks that grow with the map, carved in steps of POOL_STEP bytes, and a list
+	// of freed entries per size for reuse. Entries never move, so key pointers and values stay
+	// where they are; the memory of erased entries is kept for later ones until the map is
+	// cleared or destroyed.
+	static const size_t POOL_STEP = 16;
+	static const size_t POOL_SIZES = 16;
+	static const size_t FIRST_CHUNK = 1024;
+	static const size_t LAST_CHUNK = 64 * 1024;
+	struct Pool {
+		char* next = nullptr;
+		char* end = nullptr;
+		// Each chunk starts with a pointer to the one before
+		void* chunks = nullptr;
+		size_t chunkSize = FIRST_CHUNK / 2;
+		// Freed entries by size, linked through their first bytes
+		void* freed[POOL_SIZES] = {};
+
+		static size_t sizeIndex(size_t bytes) { return (bytes - 1) / POOL_STEP; }
+		void* take(size_t bytes) {
+			const size_t i = sizeIndex(bytes);
+			if(void* entry = freed[i]) {
+				memcpy(&freed[i], entry, sizeof(void*));
+				return entry;
+			}
+			const size_t rounded = (i + 1) * POOL_STEP;
+			if((size_t)(end - next) < rounded) {
+				if(chunkSize < LAST_CHUNK) chunkSize *= 2;
+				char* chunk = static_cast<char*>(::operator new(chunkSize));
+				memcpy(chunk, &chunks, sizeof(void*));
+				chunks = chunk;
+				next = chunk + POOL_STEP;
+				end = chunk + chunkSize;
+			}
+			void* entry = next;
+			next += rounded;
+			return entry;
+		}
+		void give(void* entry, size_t bytes) {
+			const size_t i = sizeIndex(bytes);
+			memcpy(entry, &freed[i], sizeof(void*));
+			freed[i] = entry;
+		}
+		~Pool() {
+			while(chunks) {
+				void* previous;
+				memcpy(&previous, chunks, sizeof(void*));
+				::operator delete(chunks);
+				chunks = previous;
+			}
+		}
+	};
+	static size_t entryBytes(size_t length) { return sizeof(Entry) + length + 2; }
+	static bool poolable(size_t length) {
+		return alignof(Entry) <= POOL_STEP && entryBytes(length) <= POOL_SIZES * POOL_STEP;
+	}
+	static Entry* makeEntry(const char* key, size_t length, const T& value, Pool* pool = nullptr) {
+		const bool pooled = pool && poolable(length);
+		void* block = pooled ? pool->take(entryBytes(length)) : ::operator new(entryBytes(length));
+		char* copy = static_cast<char*>(block) + sizeof(Entry);
+		memcpy(copy, key, length + 1);
+		copy[length + 1] = pooled;
+		return new(block) Entry{copy, value};
+	}
+	// Destroys the entry; its memory goes back to the pool it came from, or to the heap
+	static void destroyEntry(Entry* entry, size_t length, Pool* pool) {
+		const bool pooled = keyOf(entry)[length + 1];
+		entry->~Entry();
+		if(pooled) {
+			pool->give(entry, entryBytes(length));
+		} else {
+			::operator delete(entry);
+		}
+	}
+	static const char* keyOf(const Entry* entry) { return reinterpret_cast<const char*>(entry) + sizeof(Entry); }
+
+	// Reads of whole words run only where the length allows them; the compiler cannot see that
+	// for constant keys shorter than a word
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+	static uint64_t load64(const char* p) {
+		uint64_t w;
+		memcpy(&w, p, 8);
+		return w;
+	}
+	static uint32_t load32(const char* p) {
+		uint32_t w;
+		memcpy(&w, p, 4);
+		return w;
+	}
+#pragma GCC diagnostic pop
+	static size_t keyLength(const char* key);
+	// The bytes of a key shorter than 8 in the low end of a word, the rest zero
+	static uint64_t shortKeyWord(const char* key, size_t length);
+	static unsigned hashBytes(const char* key, size_t length);
+	static uint32_t markOf(const char* key, size_t length);
+	// Length in the low byte (254 for any longer key), a mix of the first and last eight
+	// bytes in the high byte; never NO_TAG
+	static uint16_t tagOf(const char* key, size_t length);
+	// Whether n bytes at a and b are equal; both are keys of length n, so no read goes
+	// past their terminators
+	static bool sameBytes(const char* a, const char* b, size_t n) {
+		if(n >= 8) {
+			size_t i = 0;
+			for(; i + 8 < n; i += 8) {
+				if(load64(a + i) != load64(b + i)) return false;
+			}
+			return load64(a + n - 8) == load64(b + n - 8);
+		}
+		if(n >= 4) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
+		for(size_t i = 0; i < n; ++i) {
+			if(a[i] != b[i]) return false;
+		}
+		return true;
+	}
+	bool isSmall() const { return m_capacity <= SCAN_LIMIT; }
+	// Size of what follows the slots
+	size_t extraBytes() const {
+		return isSmall() ? SCAN_LIMIT * sizeof(uint16_t) : (m_capacity + header()->indexSize) * sizeof(uint32_t);
+	}
+	// Slot of a present key, NO_SLOT otherwise, by tags in a map of at most SCAN_LIMIT slots
+	// and by the index in a larger one
+	unsigned scan(const char* key, size_t length, uint16_t tag) const;
+	unsigned lookUp(const char* key, size_t length, uint32_t mark) const;
+	// Index maintenance in a block of more than SCAN_LIMIT slots
+	static void indexAdd(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot);
+	static void indexRemove(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot);
+	static void indexMove(Entry** slots, unsigned capacity, uint32_t mark, unsigned from, unsigned to);
+	// Whether the index of a block finds exactly its occupied slots
+	bool indexIsRight() const;
+	// First empty slot of the probe for hash h in a block (h's key is absent)
+	static unsigned firstFree(Entry** slots, unsigned capacity, unsigned h) {
+		const KeyInfo* const keys = infoOf(slots, capacity);
+		unsigned s = home(slots, capacity, h);
+		for(unsigned i = 0; i < capacity; ++i) {
+			if(keys[s].length == EMPTY) return s;
+			if(++s == capacity) s = 0;
+		}
+		return NO_SLOT;
+	}
+	// Record the key information and mark of a key just stored in slot s, and its tag or
+	// index record
+	// (the mark only matters to larger maps, a tag other than NO_TAG saves making it again in
+	// small ones)
+	static void describe(Entry** slots, unsigned capacity, unsigned s, const KeyInfo& k, uint32_t mark,
+	                     uint16_t tag = NO_TAG) {
+		infoOf(slots, capacity)[s] = k;
+		if(capacity <= SCAN_LIMIT) {
+			tagsOf(slots, capacity)[s] = tag != NO_TAG ? tag : tagOf(keyOf(slots[s]), k.length);
+		} else {
+			marksOf(slots, capacity)[s] = mark;
+			indexAdd(slots, capacity, mark, s);
+		}
+	}
 	// The full-table check walks every slot, so release builds leave it out: it can only
 	// fire on a broken invariant, never change a result.
 	void debugCheckIntegrity() const {
@@ -192,23 +377,11 @@ private:
 		checkIntegrity();
 #endif
 	}
-	void copyFrom(const HashMap& other);
-	bool isPresent(unsigned slot) const { return slot < m_capacity && m_slots[slot]; }
 	// Slot of a present key, NO_SLOT otherwise
 	unsigned slotOf(const char* key) const {
-		if(!m_slots || m_capacity == 0) return NO_SLOT;
-		if(m_capacity <= SCAN_LIMIT) {
-			const size_t length = strlen(key);
-			const KeyInfo* const keys = info();
-			for(unsigned i = 0; i < m_capacity; ++i) {
-				if(keys[i].length == length && sameKey(m_slots[i]->key, key, length)) return i;
-			}
-			return NO_SLOT;
-		}
-		size_t length;
-		const unsigned h = hashAndLength(key, length);
-		const unsigned s = probe(key, h, length);
-		return s != NO_SLOT && m_slots[s] ? s : NO_SLOT;
+		if(!m_slots) return NO_SLOT;
+		const size_t length = keyLength(key);
+		return isSmall() ? scan(key, length, tagOf(key, length)) : lookUp(key, length, markOf(key, length));
 	}
 
 	Entry** m_slots;
@@ -255,13 +428,13 @@ HashMap<T>::HashMap(HashMap&& other) noexcept
 
 template <typename T> HashMap<T>::~HashMap() {
 	clear();
-	if(m_slots) releaseSlots(m_slots);
+	if(m_slots) releaseSlots(m_slots, m_capacity);
 }
 
 template <typename T> HashMap<T>& HashMap<T>::operator=(const HashMap& other) {
 	if(&other == this) return *this;
 	clear();
-	if(m_slots) releaseSlots(m_slots);
+	if(m_slots) releaseSlots(m_slots, m_capacity);
 	m_slots = nullptr;
 	m_capacity = 0;
 	copyFrom(other);
@@ -271,7 +444,7 @@ template <typename T> HashMap<T>& HashMap<T>::operator=(const HashMap& other) {
 template <typename T> HashMap<T>& HashMap<T>::operator=(HashMap&& other) noexcept {
 	if(&other == this) return *this;
 	clear();
-	if(m_slots) releaseSlots(m_slots);
+	if(m_slots) releaseSlots(m_slots, m_capacity);
 	m_slots = other.m_slots;
 	m_capacity = other.m_capacity;
 	m_count = other.m_count;
@@ -287,32 +460,43 @@ template <typename T> void HashMap<T>::copyFrom(const HashMap& other) {
 	m_count = other.m_count;
 	m_slots = m_capacity ? allocateSlots(m_capacity) : nullptr;
 	if(!m_slots) return;
-	const KeyInfo* theirs = other.info();
-	KeyInfo* ours = info();
+	// Everything beside the slots describes positions, which the copy keeps
+	memcpy(info(), other.info(), m_capacity * sizeof(KeyInfo));
+	memcpy(m_slots + m_capacity, other.m_slots + m_capacity, extraBytes());
+	const KeyInfo* keys = info();
 	for(unsigned i = 0; i < m_capacity; ++i) {
 		const Entry* e = other.m_slots[i];
-		if(!e) continue;
-		m_slots[i] = makeEntry(e->key, theirs[i].length, e->value);
-		ours[i] = theirs[i];
+		if(e) m_slots[i] = makeEntry(e->key, keys[i].length, e->value);
 	}
 }
 
 template <typename T> T& HashMap<T>::operator[](const char* key) {
 	// A map that never got a slot array (zero-filled storage) starts one here
 	if(!m_slots) rehash(8);
-	size_t length;
-	const unsigned h = hashAndLength(key, length);
-	unsigned s = probe(key, h, length);
-	if(s == NO_SLOT || !m_slots[s]) {
+	const size_t length = keyLength(key);
+	const bool small = isSmall();
+	const uint32_t mark = small ? 0 : markOf(key, length);
+	const uint16_t tag = small ? tagOf(key, length) : NO_TAG;
+	unsigned s = small ? scan(key, length, tag) : lookUp(key, length, mark);
+	if(s == NO_SLOT) {
+		const unsigned h = hashBytes(key, length);
+		s = firstFree(m_slots, m_capacity, h);
 		if(s == NO_SLOT || (float)m_count * 1.5f > (float)m_capacity) {
 			unsigned n = (unsigned)((float)m_capacity * 1.5f);
 			// Tiny tables would not grow by the factor alone
 			if(n <= m_count + 1) n = m_count + 2;
 			rehash(n);
-			s = probe(key, h, length);
+			s = firstFree(m_slots, m_capacity, h);
 		}
-		m_slots[s] = makeEntry(key, length, T());
-		info()[s] = KeyInfo{h, (unsigned)length};
+		Pool* pool = nullptr;
+		if(!isSmall()) {
+			pool = header()->pool;
+			if(!pool) pool = header()->pool = new Pool();
+		}
+		m_slots[s] = makeEntry(key, length, T(), pool);
+		// A map that just outgrew the tags needs the mark after all
+		describe(m_slots, m_capacity, s, KeyInfo{h, (unsigned)length}, small && !isSmall() ? markOf(key, length) : mark,
+		         tag);
 		++m_count;
 	}
 	debugCheckIntegrity();
@@ -350,22 +534,37 @@ template <typename T> typename HashMap<T>::const_iterator HashMap<T>::find(const
 template <typename T> void HashMap<T>::erase(const char* key) {
 	const unsigned k = slotOf(key);
 	if(k != NO_SLOT) {
-		destroyEntry(m_slots[k]);
+		KeyInfo* const keys = info();
+		uint32_t* const marks = marksOf(m_slots, m_capacity);
+		const bool small = isSmall();
+		destroyEntry(m_slots[k], keys[k].length, header()->pool);
 		m_slots[k] = nullptr;
-		info()[k].length = EMPTY;
+		keys[k].length = EMPTY;
+		if(small) {
+			tagsOf(m_slots, m_capacity)[k] = NO_TAG;
+		} else {
+			indexRemove(m_slots, m_capacity, marks[k], k);
+		}
 		--m_count;
 
 		// Entries of the run after the gap may now belong nearer their home slot: the first
 		// slot of their probe that is empty or their own
-		KeyInfo* const h = info();
-		auto settle = [this, h](unsigned i) {
-			unsigned t = home(m_slots, m_capacity, h[i].hash);
+		auto settle = [this, keys, marks, small](unsigned i) {
+			unsigned t = home(m_slots, m_capacity, keys[i].hash);
 			while(m_slots[t] && t != i) t = t + 1 == m_capacity ? 0 : t + 1;
 			if(t != i) {
 				m_slots[t] = m_slots[i];
-				h[t] = h[i];
+				keys[t] = keys[i];
 				m_slots[i] = nullptr;
-				h[i].length = EMPTY;
+				keys[i].length = EMPTY;
+				if(small) {
+					uint16_t* const tags = tagsOf(m_slots, m_capacity);
+					tags[t] = tags[i];
+					tags[i] = NO_TAG;
+				} else {
+					marks[t] = marks[i];
+					indexMove(m_slots, m_capacity, marks[t], i, t);
+				}
 			}
 		};
 		unsigned i = k + 1;
@@ -378,36 +577,104 @@ template <typename T> void HashMap<T>::erase(const char* key) {
 }
 
 template <typename T> void HashMap<T>::clear() {
+	if(!m_slots) return;
+	KeyInfo* const keys = info();
+	Pool* const pool = header()->pool;
 	for(unsigned i = 0; i < m_capacity; ++i) {
-		if(m_slots[i]) {
-			destroyEntry(m_slots[i]);
+		if(Entry* e = m_slots[i]) {
+			// Pooled entries go with the pool as a whole
+			const bool pooled = keyOf(e)[keys[i].length + 1];
+			e->~Entry();
+			if(!pooled) ::operator delete(e);
 			m_slots[i] = nullptr;
-			info()[i].length = EMPTY;
+			keys[i].length = EMPTY;
 		}
+	}
+	delete pool;
+	header()->pool = nullptr;
+	if(isSmall()) {
+		memset(tagsOf(m_slots, m_capacity), 0xff, SCAN_LIMIT * sizeof(uint16_t));
+	} else {
+		memset(recordsOf(m_slots, m_capacity), 0xff, header()->indexSize * sizeof(uint32_t));
 	}
 	m_count = 0;
 }
 
-template <typename T> unsigned HashMap<T>::hash(const char* key) {
-	size_t length;
-	return hashAndLength(key, length);
+template <typename T> unsigned HashMap<T>::hash(const char* key) { return hashBytes(key, keyLength(key)); }
+
+// Reads whole aligned 16-byte blocks, which never cross into another page, so the bytes
+// after the terminator that it reads are always mapped; the sanitizer is told not to check
+// them.
+template <typename T> __attribute__((no_sanitize_address)) size_t HashMap<T>::keyLength(const char* key) {
+#if defined(__SSE2__)
+	const uintptr_t address = reinterpret_cast<uintptr_t>(key);
+	const char* block = reinterpret_cast<const char*>(address & ~(uintptr_t)15);
+	const __m128i zero = _mm_setzero_si128();
+	unsigned mask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i*)block), zero));
+	mask >>= address & 15;
+	if(mask) return (size_t)__builtin_ctz(mask);
+	for(;;) {
+		block += 16;
+		mask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i*)block), zero));
+		if(mask) return (size_t)(block - key) + (size_t)__builtin_ctz(mask);
+	}
+#else
+	return strlen(key);
+#endif
 }
 
-template <typename T> unsigned HashMap<T>::hashAndLength(const char* key, size_t& length) {
-	// Knowing the length first, whole groups of eight bytes need no test per byte, and the
-	// last few are taken without a branch that depends on the length: a step past the end
-	// reads the terminating zero and is not kept.
-	length = strlen(key);
+// One read of eight bytes unless that could cross into the next page; the bytes past the
+// key are masked off.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+template <typename T>
+__attribute__((no_sanitize_address)) uint64_t HashMap<T>::shortKeyWord(const char* key, size_t length) {
+	uint64_t word = 0;
+	if((reinterpret_cast<uintptr_t>(key) & 4095) <= 4096 - 8) {
+		memcpy(&word, key, 8);
+		return word & ((uint64_t(1) << (8 * length)) - 1);
+	}
+	memcpy(&word, key, length);
+	return word;
+}
+#pragma GCC diagnostic pop
+
+template <typename T> uint16_t HashMap<T>::tagOf(const char* key, size_t length) {
+	uint64_t first;
+	uint64_t last;
+	if(length >= 8) {
+		first = load64(key);
+		last = load64(key + length - 8);
+	} else {
+		first = last = shortKeyWord(key, length);
+	}
+	const uint64_t mixed = (first ^ (last >> 29 | last << 35)) * 0x9e3779b97f4a7c15ull;
+	return (uint16_t)((length < 254 ? length : 254) | ((mixed >> 56) << 8));
+}
+
+template <typename T> uint32_t HashMap<T>::markOf(const char* key, size_t length) {
+	uint64_t m = (length + 1) * 0x9e3779b97f4a7c15ull;
+	uint64_t last;
+	if(length >= 8) {
+		for(size_t i = 0; i + 8 < length; i += 8) m = (m ^ load64(key + i)) * 0xff51afd7ed558ccdull;
+		last = load64(key + length - 8);
+	} else {
+		last = shortKeyWord(key, length);
+	}
+	m = (m ^ last) * 0xc4ceb9fe1a85ec53ull;
+	return (uint32_t)((m ^ (m << 29)) >> 32);
+}
+
+template <typename T> unsigned HashMap<T>::hashBytes(const char* key, size_t length) {
 	unsigned h = 0;
 	size_t i = 0;
-	for(; i + 8 <= length; i += 8) {
-		for(size_t j = 0; j < 8; ++j) h = (h << 7) + (unsigned)(int)(signed char)key[i + j] + (h >> 25);
+	for(; i + 4 <= length; i += 4) {
+		h = (h << 7) + (unsigned)(int)(signed char)key[i] + (h >> 25);
+		h = (h << 7) + (unsigned)(int)(signed char)key[i + 1] + (h >> 25);
+		h = (h << 7) + (unsigned)(int)(signed char)key[i + 2] + (h >> 25);
+		h = (h << 7) + (unsigned)(int)(signed char)key[i + 3] + (h >> 25);
 	}
-	const size_t rest = length - i;
-	for(size_t j = 0; j < 7; ++j) {
-		const unsigned next = (h << 7) + (unsigned)(int)(signed char)key[i + (j < rest ? j : rest)] + (h >> 25);
-		h = j < rest ? next : h;
-	}
+	for(; i < length; ++i) h = (h << 7) + (unsigned)(int)(signed char)key[i] + (h >> 25);
 	return h;
 }
 
@@ -421,18 +688,81 @@ template <typename T> unsigned HashMap<T>::indexOf(const char* key, unsigned cap
 	return NO_SLOT;
 }
 
-// indexOf over the current slots; the stored hashes spare reading the entries of other keys
-template <typename T> unsigned HashMap<T>::probe(const char* key, unsigned h, size_t length) const {
-	const unsigned capacity = m_capacity;
-	Entry* const* const slots = m_slots;
-	const KeyInfo* const stored = info();
-	unsigned s = home(m_slots, capacity, h);
-	for(unsigned i = 0; i < capacity; ++i) {
-		const KeyInfo k = stored[s];
-		if(k.length == EMPTY || (k.hash == h && k.length == length && sameKey(slots[s]->key, key, length))) return s;
-		if(++s == capacity) s = 0;
+template <typename T> unsigned HashMap<T>::scan(const char* key, size_t length, uint16_t tag) const {
+	const uint16_t* const tags = tagsOf(m_slots, m_capacity);
+#if defined(__SSE2__)
+	const __m128i wanted = _mm_set1_epi16((short)tag);
+	const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128((const __m128i*)tags), wanted);
+	const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128((const __m128i*)(tags + 8)), wanted);
+	// One bit per slot
+	unsigned candidates = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(low, high));
+	while(candidates) {
+		const unsigned i = (unsigned)__builtin_ctz(candidates);
+		if((length < 254 || info()[i].length == length) && sameBytes(keyOf(m_slots[i]), key, length)) return i;
+		candidates &= candidates - 1;
 	}
+#else
+	for(unsigned i = 0; i < m_capacity; ++i) {
+		if(tags[i] == tag && (length < 254 || info()[i].length == length) && sameBytes(keyOf(m_slots[i]), key, length))
+			return i;
+	}
+#endif
 	return NO_SLOT;
+}
+
+template <typename T> unsigned HashMap<T>::lookUp(const char* key, size_t length, uint32_t mark) const {
+	const uint32_t* const records = recordsOf(m_slots, m_capacity);
+	const Header* const h = header();
+	const uint32_t indexMask = h->indexSize - 1;
+	const uint32_t slotMask = h->slotMask;
+	for(uint32_t r = indexHome(h, mark);; r = (r + 1) & indexMask) {
+		const uint32_t record = records[r];
+		if(record == NO_RECORD) return NO_SLOT;
+		if(((record ^ mark) & ~slotMask) == 0) {
+			const unsigned s = record & slotMask;
+			if(info()[s].length == length && sameBytes(keyOf(m_slots[s]), key, length)) return s;
+		}
+	}
+}
+
+template <typename T> void HashMap<T>::indexAdd(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot) {
+	uint32_t* const records = recordsOf(slots, capacity);
+	const Header* const h = headerOf(slots, capacity);
+	const uint32_t indexMask = h->indexSize - 1;
+	uint32_t r = indexHome(h, mark);
+	while(records[r] != NO_RECORD) r = (r + 1) & indexMask;
+	records[r] = (mark & ~h->slotMask) | slot;
+}
+
+// The records after the freed one move back into the gap when their home allows, so every
+// record stays reachable from its home without a break
+template <typename T> void HashMap<T>::indexRemove(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot) {
+	uint32_t* const records = recordsOf(slots, capacity);
+	const Header* const h = headerOf(slots, capacity);
+	const uint32_t indexMask = h->indexSize - 1;
+	const uint32_t wanted = (mark & ~h->slotMask) | slot;
+	uint32_t gap = indexHome(h, mark);
+	while(records[gap] != wanted) gap = (gap + 1) & indexMask;
+	for(uint32_t r = (gap + 1) & indexMask; records[r] != NO_RECORD; r = (r + 1) & indexMask) {
+		const uint32_t homeOfR = indexHome(h, records[r]);
+		// The record may fill the gap unless its home lies after the gap, up to r
+		if(((r - homeOfR) & indexMask) >= ((r - gap) & indexMask)) {
+			records[gap] = records[r];
+			gap = r;
+		}
+	}
+	records[gap] = NO_RECORD;
+}
+
+template <typename T>
+void HashMap<T>::indexMove(Entry** slots, unsigned capacity, uint32_t mark, unsigned from, unsigned to) {
+	uint32_t* const records = recordsOf(slots, capacity);
+	const Header* const h = headerOf(slots, capacity);
+	const uint32_t indexMask = h->indexSize - 1;
+	const uint32_t wanted = (mark & ~h->slotMask) | from;
+	uint32_t r = indexHome(h, mark);
+	while(records[r] != wanted) r = (r + 1) & indexMask;
+	records[r] = (mark & ~h->slotMask) | to;
 }
 
 // Keys are unique, so each entry goes to the first empty slot of its probe sequence
@@ -440,32 +770,57 @@ template <typename T> void HashMap<T>::rehash(unsigned n) {
 	Entry** const old = m_slots;
 	const unsigned oldCapacity = m_capacity;
 	Entry** const slots = allocateSlots(n);
-	KeyInfo* const keys = infoOf(slots, n);
 	if(old) {
 		const KeyInfo* const oldKeys = infoOf(old, oldCapacity);
+		const uint32_t* const oldMarks = oldCapacity > SCAN_LIMIT ? marksOf(old, oldCapacity) : nullptr;
 		for(unsigned i = 0; i < oldCapacity; ++i) {
 			if(!old[i]) continue;
-			unsigned s = home(slots, n, oldKeys[i].hash);
-			while(keys[s].length != EMPTY) s = s + 1 == n ? 0 : s + 1;
+			const unsigned s = firstFree(slots, n, oldKeys[i].hash);
 			slots[s] = old[i];
-			keys[s] = oldKeys[i];
+			// Small maps keep no marks; they are made again once, as the map outgrows them
+			describe(slots, n, s, oldKeys[i],
+			         oldMarks || n <= SCAN_LIMIT ? (oldMarks ? oldMarks[i] : 0)
+			                                     : markOf(keyOf(old[i]), oldKeys[i].length));
 		}
-		releaseSlots(old);
+		headerOf(slots, n)->pool = headerOf(old, oldCapacity)->pool;
+		releaseSlots(old, oldCapacity);
 	}
 	m_slots = slots;
 	m_capacity = n;
 	debugCheckIntegrity();
 }
 
-template <typename T> bool HashMap<T>::checkIntegrity() const {
-	for(unsigned i = 0; i < m_capacity; ++i) {
-		if(m_slots[i] && (indexOf(m_slots[i]->key, m_capacity) != i || info()[i].hash != hash(m_slots[i]->key) ||
-		                  info()[i].length != strlen(m_slots[i]->key))) {
-			hashMapTrap();
-			return false;
+template <typename T> bool HashMap<T>::indexIsRight() const {
+	if(!m_slots) return true;
+	if(isSmall()) {
+		for(unsigned i = 0; i < SCAN_LIMIT; ++i) {
+			const uint16_t expected = i < m_capacity && m_slots[i] ? tagOf(m_slots[i]->key, info()[i].length) : NO_TAG;
+			if(tagsOf(m_slots, m_capacity)[i] != expected) return false;
 		}
+		return true;
+	}
+	unsigned records = 0;
+	for(unsigned r = 0; r < header()->indexSize; ++r) records += recordsOf(m_slots, m_capacity)[r] != NO_RECORD;
+	if(records != m_count) return false;
+	for(unsigned i = 0; i < m_capacity; ++i) {
+		if(!m_slots[i]) continue;
+		const uint32_t mark = marksOf(m_slots, m_capacity)[i];
+		if(mark != markOf(m_slots[i]->key, info()[i].length)) return false;
+		if(lookUp(m_slots[i]->key, info()[i].length, mark) != i) return false;
 	}
 	return true;
+}
+
+template <typename T> bool HashMap<T>::checkIntegrity() const {
+	bool ok = indexIsRight();
+	for(unsigned i = 0; ok && i < m_capacity; ++i) {
+		const Entry* e = m_slots[i];
+		ok = e ? indexOf(e->key, m_capacity) == i && info()[i].hash == hash(e->key) &&
+		             info()[i].length == strlen(e->key) && e->key == keyOf(e)
+		       : info()[i].length == EMPTY;
+	}
+	if(!ok) hashMapTrap();
+	return ok;
 }
 
 } // namespace base

@@ -378,3 +378,125 @@ TEST(HashMap, SlotsEqualPlainModel) {
 		for(const std::string& key : model.walk()) EXPECT_TRUE(map.contains(key.c_str())) << key;
 	}
 }
+
+namespace {
+// The hash as defined: rotate left by 7, add the byte as a signed char
+unsigned plainHash(const std::string& key) {
+	unsigned h = 0;
+	for(char c : key) h = (h << 7) + (unsigned)(int)(signed char)c + (h >> 25);
+	return h;
+}
+
+// A key of the given length from bytes of the whole range, the high ones included
+std::string randomKey(std::mt19937& rng, size_t length) {
+	std::string key;
+	for(size_t i = 0; i < length; ++i) key += (char)(1 + rng() % 255);
+	return key;
+}
+} // namespace
+
+// Keys of every length at every position within a 16-byte block, each in a buffer that ends
+// with its terminator, so the sanitizer build sees any read past it
+TEST(HashMap, HashOfEveryLengthAndAlignment) {
+	std::mt19937 rng(7);
+	for(size_t length = 0; length <= 40; ++length) {
+		for(size_t offset = 0; offset < 16; ++offset) {
+			const std::string key = randomKey(rng, length);
+			std::vector<char> buffer(offset + length + 1);
+			memcpy(buffer.data() + offset, key.c_str(), length + 1);
+			EXPECT_EQ(HashMap<int>::hash(buffer.data() + offset), plainHash(key)) << length << " at " << offset;
+		}
+	}
+}
+
+// Names that differ from stored ones in one byte (first, middle, last), by a byte more or less,
+// or only beyond the first and last eight bytes, at every length, in small maps searched by
+// tag and in larger maps searched by hash; erased keys come back when inserted again
+TEST(HashMap, LookupsAcrossLengthClasses) {
+	std::mt19937 rng(11);
+	std::vector<std::string> keys;
+	for(size_t length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 33, 253, 254, 255, 300}) {
+		keys.push_back(randomKey(rng, length));
+	}
+	// Long keys equal in their first and last eight bytes
+	keys.push_back(std::string(10, 'a') + "x" + std::string(10, 'b'));
+	keys.push_back(std::string(10, 'a') + "y" + std::string(10, 'b'));
+	keys.push_back(std::string(300, 'q') + "1" + std::string(300, 'q'));
+	keys.push_back(std::string(300, 'q') + "2" + std::string(300, 'q'));
+
+	auto nearMisses = [](const std::string& key) {
+		std::vector<std::string> near = {key + "z", "z" + key};
+		if(!key.empty()) {
+			near.push_back(key.substr(0, key.size() - 1));
+			for(size_t at : {(size_t)0, key.size() / 2, key.size() - 1}) {
+				std::string changed = key;
+				changed[at] = (char)(changed[at] == 'Q' ? 'R' : 'Q');
+				near.push_back(changed);
+			}
+		}
+		return near;
+	};
+	auto check = [&](const HashMap<int>& map, size_t present, const char* when) {
+		for(size_t i = 0; i < keys.size(); ++i) {
+			std::vector<char> exact(keys[i].begin(), keys[i].end());
+			exact.push_back(0);
+			ASSERT_EQ(map.get(exact.data(), -1), i < present ? (int)i : -1) << when << " key " << i;
+			for(const std::string& near : nearMisses(keys[i])) {
+				bool stored = false;
+				for(size_t j = 0; j < present; ++j) stored = stored || keys[j] == near;
+				if(!stored) {
+					ASSERT_FALSE(map.contains(near.c_str())) << when << " near key " << i;
+				}
+			}
+		}
+	};
+
+	// Filled one key at a time: capacities 8 and 12 are searched by tag, 18 and above by hash
+	HashMap<int> map(8);
+	for(size_t i = 0; i < keys.size(); ++i) {
+		map[keys[i].c_str()] = (int)i;
+		check(map, i + 1, "filling");
+	}
+	ASSERT_GT(map.capacity(), 16u);
+
+	// Erasing every other key, then inserting them again, in a small map and in a large one
+	for(size_t small : {1, 0}) {
+		HashMap<int> m(8);
+		const size_t count = small ? 6 : keys.size();
+		for(size_t i = 0; i < count; ++i) m[keys[i].c_str()] = (int)i;
+		ASSERT_EQ(m.capacity() <= 16, small == 1);
+		for(size_t i = 0; i < count; i += 2) m.erase(keys[i].c_str());
+		for(size_t i = 0; i < count; ++i) ASSERT_EQ(m.get(keys[i].c_str(), -1), i % 2 ? (int)i : -1) << i;
+		for(size_t i = 0; i < count; i += 2) m[keys[i].c_str()] = (int)i;
+		for(size_t i = 0; i < count; ++i) ASSERT_EQ(m.get(keys[i].c_str(), -1), (int)i) << i;
+		EXPECT_EQ(m.size(), (unsigned)count);
+	}
+}
+
+// A large map and its copy live apart: erasing, clearing and refilling one leaves the other's
+// keys, values and walk as they were
+TEST(HashMap, LargeCopiesLiveApart) {
+	HashMap<std::string> source(8);
+	for(int i = 0; i < 200; ++i) source[("name" + std::to_string(i)).c_str()] = std::string(i % 50, 'v');
+	HashMap<std::string> copy(source);
+	const std::vector<std::string> walked = walk(source);
+
+	for(int i = 0; i < 200; i += 3) copy.erase(("name" + std::to_string(i)).c_str());
+	for(int i = 0; i < 200; i += 3) copy[("other" + std::to_string(i)).c_str()] = "new";
+	EXPECT_EQ(walk(source), walked);
+	for(int i = 0; i < 200; ++i) {
+		ASSERT_EQ(source.get(("name" + std::to_string(i)).c_str(), "-"), std::string(i % 50, 'v')) << i;
+		ASSERT_EQ(copy.get(("name" + std::to_string(i)).c_str(), "-"), i % 3 ? std::string(i % 50, 'v') : "-") << i;
+	}
+
+	const unsigned capacity = source.capacity();
+	source.clear();
+	EXPECT_TRUE(source.empty());
+	EXPECT_EQ(source.capacity(), capacity);
+	EXPECT_EQ(copy.size(), 200u);
+	for(int i = 0; i < 100; ++i) source[("again" + std::to_string(i)).c_str()] = "x";
+	EXPECT_EQ(source.size(), 100u);
+	EXPECT_EQ(source.get("again99", "-"), "x");
+	EXPECT_FALSE(source.contains("name1"));
+	EXPECT_EQ(copy.get("other3", "-"), "new");
+}
