@@ -430,8 +430,8 @@ void World::prepareSearch(const TraversalMap& map, const Point& tile) {
 
 void World::floodMap(size_t index, const Point& tile) {
 	TraversalMap* map = m_maps[index].map;
-	++m_mapRevision;
 	map->flood(tile);
+	++m_mapRevision;
 	++m_floodCount;
 	FloodCache& cache = m_floodCache[index];
 	cache = FloodCache();
@@ -486,11 +486,12 @@ TraversalMap* World::getTraversalMap(const Point& tile, bool create, bool regist
 void World::tileChanged(const Point& tile) { refreshArea(Rect(tile.x - 1, tile.y - 1, 3, 3)); }
 
 void World::refreshArea(const Rect& area) {
-	++m_mapRevision;
 	if(m_fastRefresh)
 		refreshMapsFast();
 	else
 		refreshAllMaps();
+	// After the maps changed, so that nothing kept in between can pass for current
+	++m_mapRevision;
 	wakeItems(area);
 	if(m_overlay) m_overlay->updateReachability();
 }
