@@ -837,10 +837,14 @@ private:
 		void place(unsigned e, unsigned hash) {
 			const unsigned capacity = size->capacity;
 			const unsigned home = (unsigned)(((unsigned __int128)(size->divisor * hash) * capacity) >> 64);
-			const uint64_t all = ((uint64_t)1 << capacity) - 1;
-			const uint64_t turned = ((used >> home) | (used << (capacity - home))) & all;
-			unsigned s = home + (unsigned)__builtin_ctzll(~turned);
-			if(s >= capacity) s -= capacity;
+			unsigned s = home;
+			// Most keys find their home slot free
+			if(used & ((uint64_t)1 << home)) {
+				const uint64_t all = ((uint64_t)1 << capacity) - 1;
+				const uint64_t turned = ((used >> home) | (used << (capacity - home))) & all;
+				s = home + (unsigned)__builtin_ctzll(~turned);
+				if(s >= capacity) s -= capacity;
+			}
 			used |= (uint64_t)1 << s;
 			index[s] = (unsigned char)e;
 		}
