@@ -4,15 +4,16 @@
 // it comes first and ends the search. The open list is a binary heap ordered by cost and then
 // by the order of creation, which fixes the order among equal costs; a node whose cost rises
 // gets a fresh heap entry and its older entries are skipped when they come up. The nearest-goal
-// distance comes from a 2-d tree of the goals, which gives the same float as a scan of all
-// of them because the square root is monotonic and the squared distances are exact.
+// distance comes from the goals sorted into their columns, which gives the same float as a scan
+// of all of them because the square root is monotonic and the squared distances are exact.
 #include "game/traversal.h"
 #include "game/tilemap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <queue>
+#include <cstring>
 
 namespace {
 struct Node {
@@ -24,35 +25,125 @@ struct Node {
 	Point nearest; // a goal at distance h
 };
 
-struct HeapEntry {
-	float cost;
-	int id;
-	// std::priority_queue keeps the greatest first: the smallest cost, then the oldest node
-	bool operator<(const HeapEntry& o) const { return cost > o.cost || (cost == o.cost && id > o.id); }
+// Heap keys: the cost's bits turned into an unsigned number of the same order in the high half
+// and the node's index in the low half, so that one integer comparison orders by cost and then
+// by creation. Costs are never NaN nor -0.
+inline uint64_t heapKey(float cost, int id) {
+	uint32_t bits;
+	memcpy(&bits, &cost, sizeof(bits));
+	bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+	return (uint64_t)bits << 32 | (uint32_t)id;
+}
+
+// A binary heap of keys, smallest first
+class OpenList {
+public:
+	void clear() { m_keys.clear(); }
+	bool empty() const { return m_keys.empty(); }
+	uint64_t top() const { return m_keys[0]; }
+	void push(uint64_t key) {
+		size_t i = m_keys.size();
+		m_keys.push_back(key);
+		uint64_t* keys = m_keys.data();
+		while(i > 0) {
+			const size_t parent = (i - 1) / 2;
+			if(keys[parent] <= key) break;
+			keys[i] = keys[parent];
+			i = parent;
+		}
+		keys[i] = key;
+	}
+	void pop() {
+		const uint64_t last = m_keys.back();
+		m_keys.pop_back();
+		const size_t n = m_keys.size();
+		if(n == 0) return;
+		uint64_t* keys = m_keys.data();
+		size_t i = 0;
+		for(;;) {
+			size_t child = 2 * i + 1;
+			if(child >= n) break;
+			if(child + 1 < n && keys[child + 1] < keys[child]) ++child;
+			if(last <= keys[child]) break;
+			keys[i] = keys[child];
+			i = child;
+		}
+		keys[i] = last;
+	}
+
+private:
+	std::vector<uint64_t> m_keys;
 };
 
-// Nearest goal by squared distance: a scan for a few goals, a 2-d tree for many
+// Nearest goal by squared distance: a scan for a few goals; for many, the goals sorted into
+// their columns, and a query visits the columns outwards from its own until the horizontal
+// distance alone reaches the best so far, finding the nearest row in each by bisection.
 class GoalIndex {
 public:
-	explicit GoalIndex(const std::vector<Point>& goals) : m_tree(goals) {
-		if(m_tree.size() > LINEAR_LIMIT) build(0, (int)m_tree.size(), 0);
+	void build(const std::vector<Point>& goals, int width, int height) {
+		m_goals = &goals;
+		m_linear = goals.size() <= LINEAR_LIMIT;
+		if(m_linear) return;
+		// Counting sorts: by row, then stably by column, so that each column's rows ascend
+		m_rowStart.assign((size_t)height + 1, 0);
+		for(const Point& g : goals) ++m_rowStart[g.y + 1];
+		for(int y = 0; y < height; ++y) m_rowStart[y + 1] += m_rowStart[y];
+		m_byRow.resize(goals.size());
+		for(const Point& g : goals) m_byRow[m_rowStart[g.y]++] = g;
+		m_first.assign((size_t)width + 1, 0);
+		for(const Point& g : goals) ++m_first[g.x + 1];
+		for(int x = 0; x < width; ++x) m_first[x + 1] += m_first[x];
+		m_fill.assign(m_first.begin(), m_first.end() - 1);
+		m_rows.resize(goals.size());
+		for(const Point& g : m_byRow) m_rows[m_fill[g.x]++] = g.y;
+		m_columns.clear();
+		m_columnAt.resize(width);
+		for(int x = 0; x < width; ++x) {
+			m_columnAt[x] = (int)m_columns.size();
+			if(m_first[x + 1] > m_first[x]) m_columns.push_back(x);
+		}
 	}
 
 	// The squared distance to the nearest goal, which goes to nearest. A goal near p given as
-	// nearest to start with spares the tree most of its branches: neighbouring tiles mostly
-	// share their nearest goal.
+	// nearest to start with bounds the columns to look at from the first: neighbouring tiles
+	// mostly share their nearest goal. p lies inside the grid.
 	int64_t nearestSquared(const Point& p, Point& nearest) const {
 		int64_t best = squared(p, nearest);
-		if(m_tree.size() <= LINEAR_LIMIT) {
-			for(const Point& g : m_tree)
+		if(m_linear) {
+			for(const Point& g : *m_goals)
 				if(squared(p, g) < best) best = squared(p, g), nearest = g;
-		} else {
-			int64_t offset[2] = {0, 0};
-			search(p, 0, (int)m_tree.size(), 0, 0, offset, best, nearest);
+			return best;
+		}
+		const int count = (int)m_columns.size();
+		const int* const columns = m_columns.data();
+		int right = m_columnAt[p.x], left = right - 1;
+		for(;;) {
+			// The nearer of the next columns on either side
+			const int64_t toRight = right < count ? columns[right] - p.x : INT64_MAX;
+			const int64_t toLeft = left >= 0 ? p.x - columns[left] : INT64_MAX;
+			int64_t dx;
+			int x;
+			if(toRight <= toLeft) {
+				if(right >= count) break;
+				dx = toRight, x = columns[right++];
+			} else
+				dx = toLeft, x = columns[left--];
+			const int64_t across = dx * dx;
+			if(across >= best) break;
+			const int* const begin = m_rows.data() + m_first[x];
+			const int* const end = m_rows.data() + m_first[x + 1];
+			const int* above = std::lower_bound(begin, end, p.y);
+			if(above != end) {
+				const int64_t dy = *above - p.y, d = across + dy * dy;
+				if(d < best) best = d, nearest = Point(x, *above);
+			}
+			if(above != begin) {
+				const int64_t dy = p.y - above[-1], d = across + dy * dy;
+				if(d < best) best = d, nearest = Point(x, above[-1]);
+			}
 		}
 		return best;
 	}
-	const Point& anyGoal() const { return m_tree[0]; }
 
 private:
 	static const size_t LINEAR_LIMIT = 24;
@@ -61,101 +152,105 @@ private:
 		return dx * dx + dy * dy;
 	}
 
-	// The median of [begin, end) along the axis goes to the middle, smaller ones before it
-	void build(int begin, int end, int axis) {
-		if(end - begin <= 1) return;
-		const int mid = (begin + end) / 2;
-		std::nth_element(m_tree.begin() + begin, m_tree.begin() + mid, m_tree.begin() + end,
-		                 [axis](const Point& a, const Point& b) { return axis ? a.y < b.y : a.x < b.x; });
-		build(begin, mid, axis ^ 1);
-		build(mid + 1, end, axis ^ 1);
-	}
-
-	// bound is the squared distance from p to the part of the plane the subtree covers, made
-	// of the distances to its splitting lines along each axis in offset
-	void search(const Point& p, int begin, int end, int axis, int64_t bound, int64_t* offset, int64_t& best,
-	            Point& nearest) const {
-		if(begin >= end) return;
-		const int mid = (begin + end) / 2;
-		const Point& m = m_tree[mid];
-		const int64_t here = squared(p, m);
-		if(here < best) best = here, nearest = m;
-		const int64_t d = axis ? (int64_t)p.y - m.y : (int64_t)p.x - m.x;
-		// The near side first; the far side only when it may hold a goal nearer than best
-		const int nearBegin = d < 0 ? begin : mid + 1, nearEnd = d < 0 ? mid : end;
-		const int farBegin = d < 0 ? mid + 1 : begin, farEnd = d < 0 ? end : mid;
-		search(p, nearBegin, nearEnd, axis ^ 1, bound, offset, best, nearest);
-		const int64_t old = offset[axis];
-		const int64_t farBound = bound - old * old + d * d;
-		if(farBound < best) {
-			offset[axis] = d;
-			search(p, farBegin, farEnd, axis ^ 1, farBound, offset, best, nearest);
-			offset[axis] = old;
-		}
-	}
-
-	std::vector<Point> m_tree;
+	const std::vector<Point>* m_goals = nullptr;
+	bool m_linear = true;
+	std::vector<int> m_rowStart;
+	std::vector<Point> m_byRow;
+	std::vector<int> m_first; // the rows of column x are m_rows[m_first[x] .. m_first[x + 1])
+	std::vector<int> m_fill;
+	std::vector<int> m_rows;
+	std::vector<int> m_columns;  // the columns holding goals, ascending
+	std::vector<int> m_columnAt; // per column, the index in m_columns of the first at or after it
 };
+
+// Working memory of the searches, kept so that a search allocates nothing once warm
+struct SearchScratch {
+	std::vector<Point> candidates;
+	GoalIndex index;
+	std::vector<Node> nodes;
+	OpenList open;
+};
+
+SearchScratch& searchScratch() {
+	static thread_local SearchScratch scratch;
+	return scratch;
+}
 } // namespace
 
 int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, std::vector<Point>& path) const {
 	if(!isAccessible(start)) return -1;
-	std::vector<Point> candidates;
+	SearchScratch& scratch = searchScratch();
+	std::vector<Point>& candidates = scratch.candidates;
+	candidates.clear();
 	for(size_t i = 0; i < goals.size(); ++i) {
 		if(goals[i] == start) return (int)i;
 		if(isAccessible(goals[i])) candidates.push_back(goals[i]);
 	}
 	if(candidates.empty()) return -1;
-	const GoalIndex index(candidates);
-
 	const int width = m_grid->getWidth();
+	GoalIndex& index = scratch.index;
+	index.build(candidates, width, m_grid->getHeight());
+
 	const uint32_t mark = newVisitMark();
 	if(m_slot.size() != m_flags.size()) m_slot.assign(m_flags.size(), -1);
+	beginPackedColumns();
+	const TraversalMove* const table = getMoveTable();
 
-	std::vector<Node> nodes;
-	nodes.reserve(4096);
-	nodes.push_back(Node{start, -1, 0.0f, 0.0f, true, index.anyGoal()});
-	std::priority_queue<HeapEntry> open;
-	open.push(HeapEntry{0.0f, 0});
-	std::vector<Point>& moves = m_moves;
+	std::vector<Node>& nodes = scratch.nodes;
+	nodes.clear();
+	nodes.push_back(Node{start, -1, 0.0f, 0.0f, true, candidates[0]});
+	OpenList& open = scratch.open;
+	open.clear();
+	open.push(heapKey(0.0f, 0));
 
 	int goal = -1;
 	while(!open.empty()) {
-		const HeapEntry top = open.top();
-		if(!nodes[top.id].open || top.cost != nodes[top.id].cost) {
+		const uint64_t top = open.top();
+		const int id = (int)(uint32_t)top;
+		if(!nodes[id].open || top != heapKey(nodes[id].cost, id)) {
 			open.pop(); // superseded by a later entry with a higher cost
 			continue;
 		}
-		if(top.cost < 0) {
-			goal = top.id;
+		if(nodes[id].cost < 0) {
+			goal = id;
 			break;
 		}
 		open.pop();
-		nodes[top.id].open = false;
-		const Point from = nodes[top.id].position;
-		const float base = nodes[top.id].cost;
-		moves.clear();
-		getMoves(from, moves);
-		for(const Point& m : moves) {
-			if(!m_grid->inBounds(m)) continue;
+		nodes[id].open = false;
+		const Point from = nodes[id].position;
+		const float base = nodes[id].cost;
+		const Point parentNearest = nodes[id].nearest;
+		auto generate = [&](int x, int y) {
+			const Point m(x, y);
+			if(!m_grid->inBounds(m)) return;
 			const float step = (float)(std::abs(from.x - m.x) + std::abs(from.y - m.y));
 			const size_t tile = m.x + (size_t)m.y * width;
-			const bool known = m_stamp[tile] == mark;
-			Point nearest = nodes[top.id].nearest;
-			const float h = known ? nodes[m_slot[tile]].h : std::sqrt((float)index.nearestSquared(m, nearest));
-			const float cost = h == 0 ? -1.0f : base + step + h;
-			if(!known) {
+			if(m_stamp[tile] != mark) {
+				Point nearest = parentNearest;
+				const float h = std::sqrt((float)index.nearestSquared(m, nearest));
+				const float cost = h == 0 ? -1.0f : base + step + h;
 				m_stamp[tile] = mark;
 				m_slot[tile] = (int)nodes.size();
-				open.push(HeapEntry{cost, (int)nodes.size()});
-				nodes.push_back(Node{m, top.id, cost, h, true, nearest});
+				open.push(heapKey(cost, (int)nodes.size()));
+				nodes.push_back(Node{m, id, cost, h, true, nearest});
 			} else {
 				Node& existing = nodes[m_slot[tile]];
+				const float cost = existing.h == 0 ? -1.0f : base + step + existing.h;
 				if(cost > existing.cost) {
 					existing.cost = cost;
-					if(existing.open) open.push(HeapEntry{cost, m_slot[tile]});
+					if(existing.open) open.push(heapKey(cost, m_slot[tile]));
 				}
 			}
+		};
+		// The destinations in the order of getMoves: row by row, the mirrored one first
+		uint64_t forwardCode, mirroredCode;
+		packedNeighbourhood(from.x, from.y, forwardCode, mirroredCode);
+		const uint64_t forward = allowedMoves(forwardCode), mirrored = allowedMoves(mirroredCode);
+		for(uint64_t rows = forward | mirrored; rows; rows &= rows - 1) {
+			const int i = __builtin_ctzll(rows);
+			const TraversalMove& move = table[i];
+			if(mirrored >> i & 1) generate(from.x - move.dx, from.y + move.dy);
+			if(forward >> i & 1) generate(from.x + move.dx, from.y + move.dy);
 		}
 	}
 	if(goal < 0) return -1;

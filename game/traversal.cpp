@@ -268,46 +268,44 @@ uint32_t TraversalMap::newVisitMark() const {
 	return m_stampValue;
 }
 
-// The flood reads each tile's neighbourhood, seven columns of up to ten cells, and neighbouring
-// tiles share most of them. Each column's cell codes are packed once per flood into a string of
-// 2-bit codes, the top row first, and a tile's column piece is then one load and a shift.
+// Floods and path searches read each tile's neighbourhood, seven columns of up to ten cells,
+// and neighbouring tiles share most of them. Each column's cell codes are packed once per flood
+// or search into a string of 2-bit codes, the top row first, and a tile's column piece is then
+// one load and a shift.
 void TraversalMap::packColumn(int x) const {
-	const int width = m_grid->getWidth(), height = m_grid->getHeight();
+	const int width = m_packWidth, height = m_packHeight;
 	const uint8_t* kinds = m_grid->getKindData() + x;
 	uint8_t* bytes = &m_columns[(size_t)x * m_columnStride];
 	memset(bytes, 0, m_columnStride);
 	for(int j = 0; j < height; ++j)
 		bytes[j >> 2] |= (uint8_t)(kindCode(kinds[(size_t)(height - 1 - j) * width]) << (2 * (j & 3)));
-	m_columnMark[x] = m_floodMark;
+	m_columnMark[x] = m_packMark;
 }
 
-// Codes of count cells of column x from row top downwards, the top cell in the lowest bits
-inline uint64_t TraversalMap::columnCodes(int x, int top, int count) const {
-	if(m_columnMark[x] != m_floodMark) packColumn(x);
-	const unsigned bit = 2u * (unsigned)(m_grid->getHeight() - 1 - top);
-	uint64_t word;
-	memcpy(&word, &m_columns[(size_t)x * m_columnStride + (bit >> 3)], sizeof(word));
-	return (word >> (bit & 7)) & (((uint64_t)1 << (2 * count)) - 1);
+void TraversalMap::beginPackedColumns() const {
+	m_packWidth = m_grid->getWidth();
+	m_packHeight = m_grid->getHeight();
+	// Room for every column and for a whole word read from the end of the last one
+	m_columnStride = (size_t)(m_packHeight + 3) / 4;
+	if(m_columns.size() != (size_t)m_packWidth * m_columnStride + 8) {
+		m_columns.assign((size_t)m_packWidth * m_columnStride + 8, 0);
+		m_columnMark.assign(m_packWidth, 0);
+	}
+	if(++m_packMark == 0) {
+		std::fill(m_columnMark.begin(), m_columnMark.end(), 0u);
+		m_packMark = 1;
+	}
 }
 
 void TraversalMap::flood(int sx, int sy) {
 	if(!canStand(sx, sy)) return;
 	clear();
-	const int width = m_grid->getWidth(), height = m_grid->getHeight();
+	const int width = m_grid->getWidth();
 	// A tile gets ACCESSIBLE as it joins the queue: the flag is the visited mark, and every
 	// visited tile ends up accessible
 	uint8_t* const flags = m_flags.data();
 	flags[sx + (size_t)sy * width] = ACCESSIBLE | REACHABLE;
-	// Room for every column and for a whole word read from the end of the last one
-	m_columnStride = (size_t)(height + 3) / 4;
-	if(m_columns.size() != (size_t)width * m_columnStride + 8) {
-		m_columns.assign((size_t)width * m_columnStride + 8, 0);
-		m_columnMark.assign(width, 0);
-	}
-	if(++m_floodMark == 0) {
-		std::fill(m_columnMark.begin(), m_columnMark.end(), 0u);
-		m_floodMark = 1;
-	}
+	beginPackedColumns();
 	m_queue.clear();
 	m_queue.push_back(Point(sx, sy));
 	// Counted as the bits are set, so the grid need not be read again at the end
@@ -327,14 +325,7 @@ void TraversalMap::flood(int sx, int sy) {
 		// Every cell the flagging rules test lies in the neighbourhood codes the moves need
 		// anyway: column 0 and +1 in the forward code, column -1 in the mirrored one
 		uint64_t forward, mirrored;
-		if(x >= 3 && x + 3 < width && y >= 4 && y + 5 < height) {
-			const uint64_t centre = columnCodes(x, y + 4, 5);
-			forward = centre | columnCodes(x + 1, y + 5, 10) << 10 | columnCodes(x + 2, y + 3, 8) << 30 |
-			          columnCodes(x + 3, y + 2, 5) << 46;
-			mirrored = centre | columnCodes(x - 1, y + 5, 10) << 10 | columnCodes(x - 2, y + 3, 8) << 30 |
-			           columnCodes(x - 3, y + 2, 5) << 46;
-		} else
-			getNeighbourhood(x, y, forward, mirrored);
+		packedNeighbourhood(x, y, forward, mirrored);
 		auto cell = [&](int dx, int dy) {
 			return (int)(((dx < 0 ? mirrored : forward) >> (2 * cellIndex(dx < 0 ? -dx : dx, dy))) & 3);
 		};

@@ -9,6 +9,7 @@
 #include "base/src/math.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class TileGrid;
@@ -102,15 +103,40 @@ private:
 	static const int MOVE_CACHE_BITS = 11;
 	static const size_t MOVE_CACHE_SIZE = (size_t)1 << MOVE_CACHE_BITS;
 	mutable std::vector<MoveCacheEntry> m_moveCache;
-	// Packed cell codes of the grid's columns, valid where m_columnMark equals m_floodMark
+	// Packed cell codes of the grid's columns, valid where m_columnMark equals m_packMark. A flood
+	// or a path search takes a fresh mark, so columns are packed from the kinds as they are now.
 	mutable std::vector<uint8_t> m_columns;
 	mutable std::vector<uint32_t> m_columnMark;
-	mutable uint32_t m_floodMark = 0;
+	mutable uint32_t m_packMark = 0;
 	mutable size_t m_columnStride = 0;
+	mutable int m_packWidth = 0, m_packHeight = 0;
+	void beginPackedColumns() const;
 	void packColumn(int x) const;
 	uint64_t columnCodes(int x, int top, int count) const;
+	// getNeighbourhood through the packed columns
+	void packedNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const;
 
 	// A fresh visit mark for a search; m_stamp entries equal to it are visited
 	uint32_t newVisitMark() const;
 	friend class PathSearch;
 };
+
+// Codes of count cells of column x from row top downwards, the top cell in the lowest bits
+inline uint64_t TraversalMap::columnCodes(int x, int top, int count) const {
+	if(m_columnMark[x] != m_packMark) packColumn(x);
+	const unsigned bit = 2u * (unsigned)(m_packHeight - 1 - top);
+	uint64_t word;
+	memcpy(&word, &m_columns[(size_t)x * m_columnStride + (bit >> 3)], sizeof(word));
+	return (word >> (bit & 7)) & (((uint64_t)1 << (2 * count)) - 1);
+}
+
+inline void TraversalMap::packedNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const {
+	if(x >= 3 && x + 3 < m_packWidth && y >= 4 && y + 5 < m_packHeight) {
+		const uint64_t centre = columnCodes(x, y + 4, 5);
+		forward = centre | columnCodes(x + 1, y + 5, 10) << 10 | columnCodes(x + 2, y + 3, 8) << 30 |
+		          columnCodes(x + 3, y + 2, 5) << 46;
+		mirrored = centre | columnCodes(x - 1, y + 5, 10) << 10 | columnCodes(x - 2, y + 3, 8) << 30 |
+		           columnCodes(x - 3, y + 2, 5) << 46;
+	} else
+		getNeighbourhood(x, y, forward, mirrored);
+}
