@@ -35,16 +35,21 @@ inline uint64_t heapKey(float cost, int id) {
 	return (uint64_t)bits << 32 | (uint32_t)id;
 }
 
-// A binary heap of keys, smallest first
+// A binary heap of keys, smallest first. The slot after the last key holds the greatest key, so
+// a node's second child can always be compared without testing that it exists.
 class OpenList {
 public:
-	void clear() { m_keys.clear(); }
-	bool empty() const { return m_keys.empty(); }
+	void clear() {
+		m_keys.assign(2, UINT64_MAX);
+		m_size = 0;
+	}
+	bool empty() const { return m_size == 0; }
 	uint64_t top() const { return m_keys[0]; }
 	void push(uint64_t key) {
-		size_t i = m_keys.size();
-		m_keys.push_back(key);
+		if(m_size + 2 > m_keys.size()) m_keys.resize(2 * m_keys.size(), UINT64_MAX);
 		uint64_t* keys = m_keys.data();
+		size_t i = m_size++;
+		keys[m_size] = UINT64_MAX;
 		while(i > 0) {
 			const size_t parent = (i - 1) / 2;
 			if(keys[parent] <= key) break;
@@ -53,26 +58,32 @@ public:
 		}
 		keys[i] = key;
 	}
+	// The hole left by the first key goes down along the smaller children to the bottom, and
+	// the last key climbs back up from there: it mostly belongs near the bottom anyway
 	void pop() {
-		const uint64_t last = m_keys.back();
-		m_keys.pop_back();
-		const size_t n = m_keys.size();
-		if(n == 0) return;
 		uint64_t* keys = m_keys.data();
+		const size_t n = --m_size;
+		const uint64_t last = keys[n];
+		keys[n] = UINT64_MAX;
 		size_t i = 0;
-		for(;;) {
-			size_t child = 2 * i + 1;
-			if(child >= n) break;
-			if(child + 1 < n && keys[child + 1] < keys[child]) ++child;
-			if(last <= keys[child]) break;
+		for(size_t child = 1; child < n; child = 2 * i + 1) {
+			child += keys[child + 1] < keys[child];
 			keys[i] = keys[child];
 			i = child;
 		}
+		while(i > 0) {
+			const size_t parent = (i - 1) / 2;
+			if(keys[parent] <= last) break;
+			keys[i] = keys[parent];
+			i = parent;
+		}
 		keys[i] = last;
+		keys[n] = UINT64_MAX;
 	}
 
 private:
 	std::vector<uint64_t> m_keys;
+	size_t m_size = 0;
 };
 
 // Nearest goal by squared distance: a scan for a few goals; for many, the goals sorted into
@@ -182,17 +193,24 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 	SearchScratch& scratch = searchScratch();
 	std::vector<Point>& candidates = scratch.candidates;
 	candidates.clear();
+	const int width = m_grid->getWidth();
+	const uint8_t* const flags = m_flags.data();
 	for(size_t i = 0; i < goals.size(); ++i) {
-		if(goals[i] == start) return (int)i;
-		if(isAccessible(goals[i])) candidates.push_back(goals[i]);
+		const Point& g = goals[i];
+		if(g == start) return (int)i;
+		if(m_grid->inBounds(g) && flags[g.x + (size_t)g.y * width] & ACCESSIBLE) candidates.push_back(g);
 	}
 	if(candidates.empty()) return -1;
-	const int width = m_grid->getWidth();
 	GoalIndex& index = scratch.index;
 	index.build(candidates, width, m_grid->getHeight());
 
-	const uint32_t mark = newVisitMark();
-	if(m_slot.size() != m_flags.size()) m_slot.assign(m_flags.size(), -1);
+	if(m_visit.size() != m_flags.size()) m_visit.assign(m_flags.size(), VisitEntry{0, -1});
+	if(++m_visitMark == 0) {
+		std::fill(m_visit.begin(), m_visit.end(), VisitEntry{0, -1});
+		m_visitMark = 1;
+	}
+	const uint32_t mark = m_visitMark;
+	VisitEntry* const visit = m_visit.data();
 	beginPackedColumns();
 	const TraversalMove* const table = getMoveTable();
 
@@ -203,44 +221,45 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 	open.clear();
 	open.push(heapKey(0.0f, 0));
 
+	// A goal gets cost -1, below every other cost, and keeps it; so the first goal generated
+	// comes to the front at the next step and ends the search: it ends here at once instead.
+	// Without goal costs in the list, a generated node never sorts before the one expanded.
 	int goal = -1;
-	while(!open.empty()) {
+	while(!open.empty() && goal < 0) {
 		const uint64_t top = open.top();
-		const int id = (int)(uint32_t)top;
-		if(!nodes[id].open || top != heapKey(nodes[id].cost, id)) {
-			open.pop(); // superseded by a later entry with a higher cost
-			continue;
-		}
-		if(nodes[id].cost < 0) {
-			goal = id;
-			break;
-		}
 		open.pop();
+		const int id = (int)(uint32_t)top;
+		if(!nodes[id].open || top != heapKey(nodes[id].cost, id)) continue; // superseded by a higher cost
 		nodes[id].open = false;
 		const Point from = nodes[id].position;
 		const float base = nodes[id].cost;
 		const Point parentNearest = nodes[id].nearest;
+		// Returns true when m is a goal
 		auto generate = [&](int x, int y) {
 			const Point m(x, y);
-			if(!m_grid->inBounds(m)) return;
+			if(!m_grid->inBounds(m)) return false;
 			const float step = (float)(std::abs(from.x - m.x) + std::abs(from.y - m.y));
-			const size_t tile = m.x + (size_t)m.y * width;
-			if(m_stamp[tile] != mark) {
+			VisitEntry& entry = visit[m.x + (size_t)m.y * width];
+			if(entry.mark != mark) {
 				Point nearest = parentNearest;
 				const float h = std::sqrt((float)index.nearestSquared(m, nearest));
 				const float cost = h == 0 ? -1.0f : base + step + h;
-				m_stamp[tile] = mark;
-				m_slot[tile] = (int)nodes.size();
-				open.push(heapKey(cost, (int)nodes.size()));
+				entry.mark = mark;
+				entry.node = (int)nodes.size();
+				if(h != 0) open.push(heapKey(cost, (int)nodes.size()));
 				nodes.push_back(Node{m, id, cost, h, true, nearest});
-			} else {
-				Node& existing = nodes[m_slot[tile]];
-				const float cost = existing.h == 0 ? -1.0f : base + step + existing.h;
+				return h == 0;
+			}
+			Node& existing = nodes[entry.node];
+			// A goal's cost stays -1
+			if(existing.h != 0) {
+				const float cost = base + step + existing.h;
 				if(cost > existing.cost) {
 					existing.cost = cost;
-					if(existing.open) open.push(heapKey(cost, m_slot[tile]));
+					if(existing.open) open.push(heapKey(cost, entry.node));
 				}
 			}
+			return false;
 		};
 		// The destinations in the order of getMoves: row by row, the mirrored one first
 		uint64_t forwardCode, mirroredCode;
@@ -249,8 +268,14 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 		for(uint64_t rows = forward | mirrored; rows; rows &= rows - 1) {
 			const int i = __builtin_ctzll(rows);
 			const TraversalMove& move = table[i];
-			if(mirrored >> i & 1) generate(from.x - move.dx, from.y + move.dy);
-			if(forward >> i & 1) generate(from.x + move.dx, from.y + move.dy);
+			if(mirrored >> i & 1 && generate(from.x - move.dx, from.y + move.dy)) {
+				goal = (int)nodes.size() - 1;
+				break;
+			}
+			if(forward >> i & 1 && generate(from.x + move.dx, from.y + move.dy)) {
+				goal = (int)nodes.size() - 1;
+				break;
+			}
 		}
 	}
 	if(goal < 0) return -1;

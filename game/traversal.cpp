@@ -273,12 +273,21 @@ uint32_t TraversalMap::newVisitMark() const {
 // or search into a string of 2-bit codes, the top row first, and a tile's column piece is then
 // one load and a shift.
 void TraversalMap::packColumn(int x) const {
-	const int width = m_packWidth, height = m_packHeight;
-	const uint8_t* kinds = m_grid->getKindData() + x;
+	const ptrdiff_t width = m_packWidth;
+	const int height = m_packHeight;
+	const uint8_t* const code = kindCodes.code;
+	// From the top row down, four rows to a byte
+	const uint8_t* kind = m_grid->getKindData() + x + (height - 1) * width;
 	uint8_t* bytes = &m_columns[(size_t)x * m_columnStride];
-	memset(bytes, 0, m_columnStride);
-	for(int j = 0; j < height; ++j)
-		bytes[j >> 2] |= (uint8_t)(kindCode(kinds[(size_t)(height - 1 - j) * width]) << (2 * (j & 3)));
+	int j = 0;
+	for(; j + 4 <= height; j += 4, kind -= 4 * width)
+		*bytes++ = (uint8_t)(code[kind[0]] | code[kind[-width]] << 2 | code[kind[-2 * width]] << 4 |
+		                     code[kind[-3 * width]] << 6);
+	if(j < height) {
+		uint8_t last = 0;
+		for(int shift = 0; j < height; ++j, shift += 2, kind -= width) last |= (uint8_t)(code[*kind] << shift);
+		*bytes = last;
+	}
 	m_columnMark[x] = m_packMark;
 }
 

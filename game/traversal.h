@@ -94,7 +94,13 @@ private:
 	// Scratch kept between calls so that floods and searches do not allocate
 	mutable std::vector<uint32_t> m_stamp;
 	mutable uint32_t m_stampValue = 0;
-	mutable std::vector<int32_t> m_slot;
+	// Path search: per tile, the search mark when it has a node, and that node's index
+	struct VisitEntry {
+		uint32_t mark;
+		int32_t node;
+	};
+	mutable std::vector<VisitEntry> m_visit;
+	mutable uint32_t m_visitMark = 0;
 	mutable std::vector<Point> m_queue;
 	mutable std::vector<Point> m_moves;
 	struct MoveCacheEntry {
