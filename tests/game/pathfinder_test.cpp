@@ -226,7 +226,7 @@ TEST(PathSearch, SearchesEqualStraightforwardSearchesOnRandomCaves) {
 		if(tiles.size() < 2) continue;
 		for(int search = 0; search < 25; ++search) {
 			const Point start = tiles[random() % tiles.size()];
-			// Goal counts on both sides of the switch from a distance scan to the goal tree, some
+			// Goal counts on both sides of the switch from a distance scan to the goal columns, some
 			// goals not accessible and some repeated
 			const int goalCount = search % 5 == 0   ? 1 + (int)(random() % 3)
 			                      : search % 5 == 1 ? 500 + (int)(random() % 2000)
@@ -254,4 +254,56 @@ TEST(PathSearch, SearchesEqualStraightforwardSearchesOnRandomCaves) {
 	}
 	EXPECT_GT(searches, 500);
 	EXPECT_GT(found, searches / 2);
+}
+
+// Galleries three rows apart joined by holes that alternate between floors: the regular layout
+// gives many nodes of equal cost, so the order among them decides the path. Goals come in a few
+// columns on one or both sides of the start, in one column, or scattered.
+TEST(PathSearch, SearchesEqualStraightforwardSearchOnGalleries) {
+	const int w = 72, h = 40;
+	std::vector<std::string> picture(h, std::string(w, '#'));
+	for(int y = 1; y < h - 1; ++y)
+		for(int x = 1; x < w - 1; ++x)
+			if(!(y % 3 == 0 && x % 6 != (y / 3 % 2) * 3)) picture[h - 1 - y][x] = '.';
+	auto grid = makeGrid(picture, w, h);
+	TraversalMap map(grid.get());
+	testing_world::quietFlood(map, 2, 1);
+	const std::vector<Point> tiles = accessibleTiles(map, *grid);
+	ASSERT_GT(tiles.size(), 500u);
+	std::mt19937 random(4);
+	auto tileIn = [&](int x0, int x1) {
+		for(;;) {
+			const Point p = tiles[random() % tiles.size()];
+			if(p.x >= x0 && p.x < x1) return p;
+		}
+	};
+	struct Layout {
+		const char* name;
+		int columns; // goals lie in this many random columns; 0 anywhere
+		int count;
+	} layouts[] = {{"scattered", 0, 300}, {"one column", 1, 30}, {"three columns", 3, 60}, {"few", 0, 5}};
+	int searches = 0, found = 0;
+	for(const Layout& layout : layouts) {
+		for(int search = 0; search < 60; ++search) {
+			const Point start = tiles[random() % tiles.size()];
+			std::vector<int> columns;
+			for(int c = 0; c < layout.columns; ++c) columns.push_back(tileIn(1, w - 1).x);
+			std::vector<Point> goals;
+			for(int g = 0; g < layout.count; ++g) {
+				if(columns.empty()) {
+					goals.push_back(tiles[random() % tiles.size()]);
+					continue;
+				}
+				const int x = columns[random() % columns.size()];
+				goals.push_back(tileIn(x, x + 1));
+			}
+			std::vector<Point> path = {Point(-1, -1)}, expectedPath = {Point(-1, -1)};
+			const int result = map.findPath(start, goals, path);
+			ASSERT_EQ(result, referencePath(map, start, goals, expectedPath)) << layout.name;
+			ASSERT_EQ(path, expectedPath) << layout.name;
+			found += result >= 0;
+			++searches;
+		}
+	}
+	EXPECT_EQ(found, searches);
 }
