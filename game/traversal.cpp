@@ -232,16 +232,11 @@ void TraversalMap::getMoves(const Point& from, std::vector<Point>& out) const {
 // Worlds repeat the same few neighbourhoods over and over: the moves a code allows are kept in
 // a small table indexed by a hash of the code, and the 53 tests run only for a code not seen
 // lately. The table changes how fast the answer comes, never the answer.
-uint64_t TraversalMap::allowedMoves(uint64_t code) const {
-	if(m_moveCache.empty()) m_moveCache.resize(MOVE_CACHE_SIZE);
-	// Codes use 56 bits, so the top bit marks a filled entry of the zeroed table
-	const uint64_t key = code | (uint64_t)1 << 63;
-	MoveCacheEntry& entry = m_moveCache[(code * 0x9e3779b97f4a7c15ull) >> (64 - MOVE_CACHE_BITS)];
-	if(entry.code == key) return entry.moves;
+uint64_t TraversalMap::computeMoves(uint64_t code, MoveCacheEntry& entry) const {
 	const TraversalMove* moves = getMoveTable();
 	uint64_t allowed = 0;
 	for(int i = 0; i < MOVE_COUNT; ++i) allowed |= (uint64_t)((code & moves[i].mask) == moves[i].value) << i;
-	entry.code = key;
+	entry.code = code | (uint64_t)1 << 63;
 	entry.moves = allowed;
 	return allowed;
 }

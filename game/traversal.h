@@ -109,6 +109,8 @@ private:
 	static const int MOVE_CACHE_BITS = 11;
 	static const size_t MOVE_CACHE_SIZE = (size_t)1 << MOVE_CACHE_BITS;
 	mutable std::vector<MoveCacheEntry> m_moveCache;
+	// The 53 tests for a code not in the table, entered there
+	uint64_t computeMoves(uint64_t code, MoveCacheEntry& entry) const;
 	// Packed cell codes of the grid's columns, valid where m_columnMark equals m_packMark. A flood
 	// or a path search takes a fresh mark, so columns are packed from the kinds as they are now.
 	mutable std::vector<uint8_t> m_columns;
@@ -145,4 +147,12 @@ inline void TraversalMap::packedNeighbourhood(int x, int y, uint64_t& forward, u
 		           columnCodes(x - 3, y + 2, 5) << 46;
 	} else
 		getNeighbourhood(x, y, forward, mirrored);
+}
+
+inline uint64_t TraversalMap::allowedMoves(uint64_t code) const {
+	if(m_moveCache.empty()) m_moveCache.resize(MOVE_CACHE_SIZE);
+	// Codes use 56 bits, so the top bit marks a filled entry of the zeroed table
+	MoveCacheEntry& entry = m_moveCache[(code * 0x9e3779b97f4a7c15ull) >> (64 - MOVE_CACHE_BITS)];
+	if(entry.code == (code | (uint64_t)1 << 63)) return entry.moves;
+	return computeMoves(code, entry);
 }
