@@ -34,6 +34,26 @@ protected:
 	void SetUp() override { testing_world::defineItems(); }
 	void TearDown() override { GameGlobals::reset(); }
 };
+
+// The same eight idle workers on random standable tiles and forty dig orders on random tiles
+// in both worlds of a comparison
+void populateAlike(TestWorld* worlds[2], std::mt19937& random) {
+	const int w = worlds[0]->grid->getWidth(), h = worlds[0]->grid->getHeight();
+	TraversalMap probe(worlds[0]->grid.get());
+	std::vector<Point> standable;
+	for(int y = 1; y < h - 1; ++y)
+		for(int x = 1; x < w - 1; ++x)
+			if(probe.canStand(x, y)) standable.push_back(Point(x, y));
+	ASSERT_GT(standable.size(), 20u);
+	for(int i = 0; i < 8; ++i) {
+		const Point p = standable[random() % standable.size()];
+		for(int k = 0; k < 2; ++k) worlds[k]->spawn(p)->setJobFlags(0);
+	}
+	for(int i = 0; i < 40; ++i) {
+		const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
+		for(int k = 0; k < 2; ++k) worlds[k]->overlay->setOrder(p, DigOverlay::ORDER_DIG);
+	}
+}
 } // namespace
 
 TEST_F(WorldTest, WorkersInOneCaveShareAMapAndAPocketGetsItsOwn) {
@@ -244,22 +264,7 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
 		full.world->setFastRefresh(false);
 		TestWorld* worlds[2] = {&full, &fast};
 		const int w = full.grid->getWidth(), h = full.grid->getHeight();
-
-		// Workers on random standable tiles, orders on random rock
-		TraversalMap probe(full.grid.get());
-		std::vector<Point> standable;
-		for(int y = 1; y < h - 1; ++y)
-			for(int x = 1; x < w - 1; ++x)
-				if(probe.canStand(x, y)) standable.push_back(Point(x, y));
-		ASSERT_GT(standable.size(), 20u);
-		for(int i = 0; i < 8; ++i) {
-			const Point p = standable[random() % standable.size()];
-			for(TestWorld* t : worlds) t->spawn(p)->setJobFlags(0);
-		}
-		for(int i = 0; i < 40; ++i) {
-			const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
-			for(TestWorld* t : worlds) t->overlay->setOrder(p, DigOverlay::ORDER_DIG);
-		}
+		ASSERT_NO_FATAL_FAILURE(populateAlike(worlds, random));
 
 		for(int round = 0; round < 60; ++round) {
 			// Change one tile to a random kind
@@ -408,21 +413,7 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverEditsAtTheAreas) {
 			full.world->setFastRefresh(false);
 			TestWorld* worlds[2] = {&full, &fast};
 			const int w = full.grid->getWidth(), h = full.grid->getHeight();
-
-			TraversalMap probe(full.grid.get());
-			std::vector<Point> standable;
-			for(int y = 1; y < h - 1; ++y)
-				for(int x = 1; x < w - 1; ++x)
-					if(probe.canStand(x, y)) standable.push_back(Point(x, y));
-			ASSERT_GT(standable.size(), 20u);
-			for(int i = 0; i < 8; ++i) {
-				const Point p = standable[random() % standable.size()];
-				for(TestWorld* t : worlds) t->spawn(p)->setJobFlags(0);
-			}
-			for(int i = 0; i < 40; ++i) {
-				const Point p(1 + (int)(random() % (w - 2)), 1 + (int)(random() % (h - 2)));
-				for(TestWorld* t : worlds) t->overlay->setOrder(p, DigOverlay::ORDER_DIG);
-			}
+			ASSERT_NO_FATAL_FAILURE(populateAlike(worlds, random));
 
 			for(int round = 0; round < c.rounds; ++round) {
 				const Edit edit = c.edits[round % c.edits.size()];
