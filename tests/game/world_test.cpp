@@ -54,6 +54,36 @@ void populateAlike(TestWorld* worlds[2], std::mt19937& random) {
 		for(int k = 0; k < 2; ++k) worlds[k]->overlay->setOrder(p, DigOverlay::ORDER_DIG);
 	}
 }
+
+// Refreshes both worlds of a comparison after a change at p and expects what the player and
+// the workers can tell apart to be equal: log text, maps with their users and flags, each
+// worker's map and the orders' bytes
+void expectSameRefresh(TestWorld* worlds[2], const Point& p, const std::string& where) {
+	std::string logs[2];
+	for(int k = 0; k < 2; ++k) {
+		LogCapture log;
+		worlds[k]->world->tileChanged(p);
+		logs[k] = log.text();
+	}
+	ASSERT_EQ(logs[0], logs[1]) << where;
+	const World& a = *worlds[0]->world;
+	const World& b = *worlds[1]->world;
+	const size_t cells = (size_t)worlds[0]->grid->getWidth() * worlds[0]->grid->getHeight();
+	const auto& mapsA = a.getTraversalMaps();
+	const auto& mapsB = b.getTraversalMaps();
+	ASSERT_EQ(mapsA.size(), mapsB.size()) << where;
+	for(size_t i = 0; i < mapsA.size(); ++i) {
+		EXPECT_EQ(mapsA[i].users, mapsB[i].users) << where;
+		EXPECT_EQ(mapsA[i].registered, mapsB[i].registered) << where;
+		EXPECT_EQ(mapsA[i].map->getAccessibleCount(), mapsB[i].map->getAccessibleCount()) << where;
+		ASSERT_EQ(0, memcmp(mapsA[i].map->getFlagData(), mapsB[i].map->getFlagData(), cells)) << where << " map " << i;
+	}
+	for(size_t i = 0; i < a.getCharacters().size(); ++i)
+		EXPECT_EQ(mapIndex(a, a.getCharacters()[i]->getTraversalMap()),
+		          mapIndex(b, b.getCharacters()[i]->getTraversalMap()))
+		    << where;
+	ASSERT_EQ(0, memcmp(worlds[0]->overlay->getData(), worlds[1]->overlay->getData(), cells)) << where;
+}
 } // namespace
 
 TEST_F(WorldTest, WorkersInOneCaveShareAMapAndAPocketGetsItsOwn) {
@@ -296,27 +326,8 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverRandomDigs) {
 				LogCapture quiet;
 				for(Character* worker : t->world->getCharacters()) worker->update(0.25f);
 			}
-			std::string logs[2];
-			for(int k = 0; k < 2; ++k) {
-				LogCapture log;
-				worlds[k]->world->tileChanged(p);
-				logs[k] = log.text();
-			}
-			ASSERT_EQ(logs[0], logs[1]) << "seed " << seed << " round " << round;
-			const auto& mapsA = full.world->getTraversalMaps();
-			const auto& mapsB = fast.world->getTraversalMaps();
-			ASSERT_EQ(mapsA.size(), mapsB.size());
-			for(size_t i = 0; i < mapsA.size(); ++i) {
-				EXPECT_EQ(mapsA[i].users, mapsB[i].users);
-				EXPECT_EQ(mapsA[i].registered, mapsB[i].registered);
-				EXPECT_EQ(mapsA[i].map->getAccessibleCount(), mapsB[i].map->getAccessibleCount());
-				ASSERT_EQ(0, memcmp(mapsA[i].map->getFlagData(), mapsB[i].map->getFlagData(), (size_t)w * h))
-				    << "seed " << seed << " round " << round << " map " << i;
-			}
-			for(size_t i = 0; i < full.world->getCharacters().size(); ++i)
-				EXPECT_EQ(mapIndex(*full.world, full.world->getCharacters()[i]->getTraversalMap()),
-				          mapIndex(*fast.world, fast.world->getCharacters()[i]->getTraversalMap()));
-			ASSERT_EQ(0, memcmp(full.overlay->getData(), fast.overlay->getData(), (size_t)w * h));
+			ASSERT_NO_FATAL_FAILURE(
+			    expectSameRefresh(worlds, p, "seed " + std::to_string(seed) + " round " + std::to_string(round)));
 		}
 		EXPECT_LT(fast.world->getFloodCount() * 2, full.world->getFloodCount()) << "seed " << seed;
 	}
@@ -438,26 +449,9 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverEditsAtTheAreas) {
 					LogCapture quiet;
 					for(Character* worker : t->world->getCharacters()) worker->update(0.25f);
 				}
-				std::string logs[2];
-				for(int k = 0; k < 2; ++k) {
-					LogCapture log;
-					worlds[k]->world->tileChanged(p);
-					logs[k] = log.text();
-				}
-				ASSERT_EQ(logs[0], logs[1]) << "round " << round;
-				const auto& mapsA = full.world->getTraversalMaps();
-				const auto& mapsB = fast.world->getTraversalMaps();
-				ASSERT_EQ(mapsA.size(), mapsB.size());
-				for(size_t i = 0; i < mapsA.size(); ++i) {
-					EXPECT_EQ(mapsA[i].users, mapsB[i].users);
-					EXPECT_EQ(mapsA[i].map->getAccessibleCount(), mapsB[i].map->getAccessibleCount());
-					ASSERT_EQ(0, memcmp(mapsA[i].map->getFlagData(), mapsB[i].map->getFlagData(), (size_t)w * h))
-					    << "round " << round << " map " << i << " edit at " << p.x << "," << p.y;
-				}
-				for(size_t i = 0; i < full.world->getCharacters().size(); ++i)
-					EXPECT_EQ(mapIndex(*full.world, full.world->getCharacters()[i]->getTraversalMap()),
-					          mapIndex(*fast.world, fast.world->getCharacters()[i]->getTraversalMap()));
-				ASSERT_EQ(0, memcmp(full.overlay->getData(), fast.overlay->getData(), (size_t)w * h));
+				ASSERT_NO_FATAL_FAILURE(expectSameRefresh(worlds, p,
+				                                          "round " + std::to_string(round) + " edit at " +
+				                                              std::to_string(p.x) + "," + std::to_string(p.y)));
 			}
 			EXPECT_LT(fast.world->getFloodCount() * 2, full.world->getFloodCount());
 		}
