@@ -593,13 +593,6 @@ namespace {
 		while(nameChars.table[(unsigned char)*p]) ++p;
 		return p;
 	}
-	// The same, hashing the name on the way; name bytes are all below 0x80
-	inline const char* skipName(const char* p, unsigned& hash) {
-		unsigned h = 0;
-		while(nameChars.table[(unsigned char)*p]) h = (h << 7) + (unsigned)(unsigned char)*p++ + (h >> 25);
-		hash = h;
-		return p;
-	}
 	// strchr for the short runs between marks, which the library call would mostly spend
 	// setting up; long texts still go to it
 	inline const char* findChar(const char* p, char c) {
@@ -653,7 +646,9 @@ namespace {
 // exactly their number, when their element closes (or reading ends).
 class XMLReader {
 public:
-	XMLReader(XMLElement& root, const char* text, bool cut) : m_root(root), m_text(text), m_cut(cut) {}
+	XMLReader(XMLElement& root, const char* text, bool cut) : m_root(root), m_text(text), m_cut(cut) {
+		for(KnownOrder& known : m_known) known.count = 0;
+	}
 	~XMLReader() {
 		for(unsigned i = 0; i < m_stackSize; ++i) m_stack[i].~XMLElement();
 		free(m_stack);
@@ -698,8 +693,9 @@ private:
 	// after they were written one by one, which would stall on the stores
 	struct Pending {
 		char* key;
-		unsigned hash;
+		uint64_t word;
 		unsigned length;
+		unsigned hash;
 		char* value;
 	};
 
@@ -787,44 +783,44 @@ private:
 		m_open.pop_back();
 	}
 
-	// An attribute of an element that had none before this tag. Repeated names are found by
-	// their hashes; the first few hashes are also kept apart, where one pass compares them all.
-	void addPending(char* key, unsigned length, unsigned hash, char* value) {
-		const unsigned count = (unsigned)m_pending.size();
-		// One bit per low six bits of the hashes seen in this tag: a name whose bit is clear is new
-		const uint64_t bit = (uint64_t)1 << (hash & 63);
-		const bool maybeSeen = (m_seen & bit) != 0;
-		m_seen |= bit;
-		if(!maybeSeen) {
-			if(count < FEW) m_fewHashes[count] = hash;
-		} else if(count <= FEW) {
-			unsigned match = 0;
-			for(unsigned i = 0; i < FEW; ++i) match |= (unsigned)(m_fewHashes[i] == hash) << i;
-			match &= (1u << count) - 1;
-			for(; match; match &= match - 1) {
-				Pending& p = m_pending[__builtin_ctz(match)];
-				if(p.length == length && memcmp(p.key, key, length) == 0) {
+	// An attribute of an element that had none before this tag. A name's first eight bytes
+	// in one word stand for it: equal words and lengths are equal names up to eight bytes,
+	// and longer ones compare the rest. A bit per word mix seen in this tag rules most
+	// names out as repeats at once.
+	void addPending(char* key, unsigned length, uint64_t word, char* value) {
+		const uint64_t mixed = word * WORD_MIX;
+		const uint64_t bit = (uint64_t)1 << (mixed >> 58);
+		if(m_seen & bit) {
+			for(Pending& p : m_pending) {
+				if(p.word == word && p.length == length &&
+				   (length <= 8 || memcmp(p.key + 8, key + 8, length - 8) == 0)) {
 					// A repeated name replaces the earlier value
 					p.value = value;
 					return;
 				}
 			}
-			if(count < FEW) m_fewHashes[count] = hash;
-		} else {
-			for(Pending& p : m_pending) {
-				if(p.hash == hash && p.length == length && memcmp(p.key, key, length) == 0) {
-					p.value = value;
-					return;
-				}
-			}
 		}
+		m_seen |= bit;
+		m_signature = (m_signature ^ mixed) * WORD_MIX + length;
+		m_longNames += length > 8;
 		// Field by field: a whole record built on the stack and copied stalls on its own stores
 		m_pending.emplace_back();
 		Pending& p = m_pending.back();
-		p.hash = hash;
-		p.length = length;
 		p.key = key;
+		p.word = word;
+		p.length = length;
 		p.value = value;
+	}
+
+	// The bytes of a name up to the eighth in one word. Read from the caller's text before
+	// anything is written near it: a load over a fresh store of a single byte waits for it.
+	uint64_t nameWord(const char* key, unsigned length) const {
+		uint64_t word = 0;
+		if(m_textEnd - key >= 8)
+			memcpy(&word, key, sizeof(word));
+		else
+			memcpy(&word, key, length < 8 ? length : 8);
+		return length >= 8 ? word : word & (((uint64_t)1 << (length * 8)) - 1);
 	}
 
 	// Slots of up to 64 as the bits of a word: a probe for a free slot is a rotation and a
@@ -850,39 +846,65 @@ private:
 		}
 	};
 
+	// The order in which a map holds the pending names, by their positions among them
+	void placePending(unsigned char* order) {
+		const unsigned count = (unsigned)m_pending.size();
+		for(Pending& p : m_pending) p.hash = keyHash(p.key);
+		BitSlots slots;
+		slots.size = m_sizes;
+		slots.used = 0;
+		for(unsigned k = 0; k < count; ++k) {
+			if(k >= slots.size->growAt) {
+				// Growing re-inserts the keys in slot order
+				uint64_t old = slots.used;
+				unsigned char oldIndex[64];
+				memcpy(oldIndex, slots.index, sizeof(oldIndex));
+				++slots.size;
+				slots.used = 0;
+				for(; old; old &= old - 1) {
+					const unsigned i = oldIndex[__builtin_ctzll(old)];
+					slots.place(i, m_pending[i].hash);
+				}
+			}
+			slots.place(k, m_pending[k].hash);
+		}
+		for(uint64_t used = slots.used; used; used &= used - 1) *order++ = slots.index[__builtin_ctzll(used)];
+	}
+
 	void storePending(XMLElement& e) {
 		const unsigned count = (unsigned)m_pending.size();
 		if(!count) return;
 		XMLAttribute* attributes = blockArray<XMLAttribute>(count);
-		unsigned out = 0;
+		XMLAttribute* out = attributes;
 		auto store = [&](unsigned i) {
-			XMLAttribute* a = new(&attributes[out++]) XMLAttribute();
+			XMLAttribute* a = new(out++) XMLAttribute();
 			a->key = m_pending[i].key;
 			a->m_keyCount = m_count;
 			hold(a->value, m_pending[i].value);
 		};
-		const MapSize* const sizes = mapSizes().data();
-		if(count <= BIT_KEYS) {
-			BitSlots slots;
-			slots.size = sizes;
-			slots.used = 0;
-			for(unsigned k = 0; k < count; ++k) {
-				if(k >= slots.size->growAt) {
-					// Growing re-inserts the keys in slot order
-					uint64_t old = slots.used;
-					unsigned char oldIndex[64];
-					memcpy(oldIndex, slots.index, sizeof(oldIndex));
-					++slots.size;
-					slots.used = 0;
-					for(; old; old &= old - 1) {
-						const unsigned i = oldIndex[__builtin_ctzll(old)];
-						slots.place(i, m_pending[i].hash);
-					}
+		if(count == 1) {
+			store(0);
+		} else if(count <= BIT_KEYS) {
+			// Elements of a kind repeat the same names in the same order, so the order a
+			// map gives them is remembered by the names
+			unsigned char placed[BIT_KEYS];
+			const unsigned char* order = placed;
+			if(count <= KNOWN_KEYS && !m_longNames) {
+				KnownOrder& known = m_known[m_signature >> (64 - KNOWN_BITS)];
+				bool same = known.count == count;
+				for(unsigned i = 0; same && i < count; ++i) same = known.words[i] == m_pending[i].word;
+				if(!same) {
+					placePending(known.order);
+					known.count = count;
+					for(unsigned i = 0; i < count; ++i) known.words[i] = m_pending[i].word;
 				}
-				slots.place(k, m_pending[k].hash);
+				order = known.order;
+			} else {
+				placePending(placed);
 			}
-			for(uint64_t used = slots.used; used; used &= used - 1) store(slots.index[__builtin_ctzll(used)]);
+			for(unsigned i = 0; i < count; ++i) store(order[i]);
 		} else {
+			for(Pending& p : m_pending) p.hash = keyHash(p.key);
 			m_table.reset();
 			for(unsigned k = 0; k < count; ++k) {
 				m_table.growFor(k, &m_pending[0].hash, sizeof(Pending));
@@ -896,6 +918,8 @@ private:
 		e.m_attributeCount = count;
 		m_pending.clear();
 		m_seen = 0;
+		m_signature = 0;
+		m_longNames = 0;
 	}
 
 	// The root may have attributes already: from an earlier reading, or from an empty-element
@@ -934,11 +958,22 @@ private:
 	unsigned m_stackCapacity = 0;
 	std::vector<Open> m_open;
 	std::vector<Pending> m_pending;
-	static const unsigned FEW = 8;
-	unsigned m_fewHashes[FEW] = {};
 	uint64_t m_seen = 0;
+	uint64_t m_signature = 0;
+	unsigned m_longNames = 0;
+	static constexpr uint64_t WORD_MIX = 0x9e3779b97f4a7c15ull;
 	// Keys that fit the bit slots: the map has at most 60 slots until the 41st key
 	static const unsigned BIT_KEYS = 40;
+	// Orders remembered for sequences of up to this many short names, by a mix of the names
+	static const unsigned KNOWN_KEYS = 16;
+	static const unsigned KNOWN_BITS = 5;
+	struct KnownOrder {
+		unsigned count;
+		unsigned char order[KNOWN_KEYS];
+		uint64_t words[KNOWN_KEYS];
+	};
+	KnownOrder m_known[1 << KNOWN_BITS];
+	const MapSize* const m_sizes = mapSizes().data();
 	SlotTable m_table;
 };
 
@@ -1034,8 +1069,8 @@ void XMLReader::scan() {
 		p = skipSpace(p);
 		while(*p && *p != '>' && *p != '/') {
 			const char* key = p;
-			unsigned hash;
-			const char* keyEnd = skipName(p, hash);
+			const char* keyEnd = skipName(p);
+			const uint64_t word = nameWord(key, (unsigned)(keyEnd - key));
 			p = skipSpace(keyEnd);
 			if(*p != '=') {
 				error = "Expected '='";
@@ -1061,7 +1096,7 @@ void XMLReader::scan() {
 			if(rootHadAttributes)
 				addToRoot(ownKey, ownValue);
 			else
-				addPending(ownKey, (unsigned)(keyEnd - key), hash, ownValue);
+				addPending(ownKey, (unsigned)(keyEnd - key), word, ownValue);
 			p = skipSpace(valueEnd + 1);
 		}
 		// Attributes read before an error stay

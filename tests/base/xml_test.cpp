@@ -149,6 +149,46 @@ TEST(XMLAttributes, WalkInTheSlotOrderOfAHashMapWithTheSameInsertions) {
 	}
 }
 
+TEST(XMLAttributes, ElementsOfOneDocumentEachKeepTheirOwnOrder) {
+	// The reader remembers orders by the names of an element: sets that share a beginning,
+	// differ only in order or in count, repeat after others, and names alike in their
+	// first eight bytes must each still get their own order
+	std::vector<std::vector<std::string>> sets = {
+	    {"class", "name", "skin", "x", "y", "width", "height", "anchor"},
+	    {"class", "name", "skin", "x", "y", "width", "height", "anchor", "caption"},
+	    {"class", "name", "skin", "x", "y", "width", "height"},
+	    {"name", "class", "skin", "x", "y", "width", "height", "anchor"},
+	    {"a", "i", "q", "y", "b", "j", "r", "z", "c", "k", "s", "d", "l", "t", "e", "m", "u"},
+	    {"attribute1", "attribute2", "attribute3"},
+	    {"attribute2", "attribute1", "attribute3"},
+	    {"abcdefgh", "abcdefg", "abcdefgh1"},
+	    {"name", "file"},
+	    {"file", "name"},
+	};
+	// More sets than the reader remembers, alike in their first name and count
+	for(int v = 0; v < 64; ++v)
+		sets.push_back({"x", "y" + std::to_string(v), "z" + std::to_string(v * 7 % 64), "w", "v" + std::to_string(v)});
+	std::string text = "<doc>";
+	for(int pass = 0; pass < 3; ++pass)
+		for(const auto& names : sets) {
+			text += "<e";
+			for(const std::string& name : names) text += " " + name + "='v'";
+			text += "/>";
+		}
+	// Repeats of a name replace its value; names that differ after eight bytes are apart
+	text += "<e abcdefghX='1' abcdefghY='2' abcdefghX='3' short='4' short='5'/></doc>";
+	const base::XML document = base::XML::parse(text.c_str());
+	const base::XMLElement& root = document.getRoot();
+	ASSERT_EQ(3 * sets.size() + 1, root.size());
+	for(size_t i = 0; i < 3 * sets.size(); ++i)
+		EXPECT_EQ(mapOrder(sets[i % sets.size()]), attributeNames(root[(unsigned)i])) << "element " << i;
+	const base::XMLElement& last = root[(unsigned)(3 * sets.size())];
+	EXPECT_EQ(mapOrder({"abcdefghX", "abcdefghY", "short"}), attributeNames(last));
+	EXPECT_STREQ("3", last.attribute("abcdefghX"));
+	EXPECT_STREQ("2", last.attribute("abcdefghY"));
+	EXPECT_STREQ("5", last.attribute("short"));
+}
+
 TEST(XMLReader, ASecondReadingAddsToTheRoot) {
 	char first[] = "<a x='1' y='2'><b/>text</a>";
 	char second[] = "<c y='3' z='4'><d/></c>";
