@@ -21,7 +21,9 @@ namespace base {
 namespace {
 	struct DocumentBlock {
 		int count;
-		int unused;
+		// Set once anything read into the block may have changed: its arrays' hold counts
+		// below are no longer to be trusted
+		int changed;
 		// Further chunks of the block, each starting with the link to the next
 		void* more;
 	};
@@ -37,11 +39,13 @@ namespace {
 	}
 
 	// Children and attributes are arrays with this in front: the count of the document block
-	// they live in, or null for an array of their own on the heap
+	// they live in, or null for an array of their own on the heap. holds is, for an array the
+	// reader made, the number of holds on the block that the array and everything in it
+	// have (the array's own, every string's, every array's below); 0 when not known.
 	struct ArrayHeader {
 		int* owner;
 		unsigned capacity;
-		unsigned unused;
+		unsigned holds;
 	};
 
 	ArrayHeader* headerOf(const void* data) { return (ArrayHeader*)data - 1; }
@@ -50,7 +54,20 @@ namespace {
 		ArrayHeader* header = (ArrayHeader*)::operator new(sizeof(ArrayHeader) + capacity * sizeof(T));
 		header->owner = nullptr;
 		header->capacity = capacity;
+		header->holds = 0;
 		return reinterpret_cast<T*>(header + 1);
+	}
+
+	void markChanged(int* owner) {
+		if(owner) ((DocumentBlock*)owner)->changed = 1;
+	}
+
+	// The holds that an array read into a block and everything in it have, when nothing read
+	// into that block has changed since; 0 when the array has to be walked
+	unsigned unchangedHolds(const void* data) {
+		const ArrayHeader* header = headerOf(data);
+		const DocumentBlock* block = (const DocumentBlock*)header->owner;
+		return block && !block->changed ? header->holds : 0;
 	}
 
 } // namespace
@@ -275,15 +292,16 @@ namespace {
 // XMLElement
 
 XMLElement::XMLElement()
-    : m_type(XML::TAG), m_size(0), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0) {}
+    : m_type(XML::TAG), m_size(0), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0), m_read(false) {}
 XMLElement::XMLElement(int type)
-    : m_type(type), m_size(0), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0) {}
+    : m_type(type), m_size(0), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0), m_read(false) {}
 XMLElement::XMLElement(const char* name)
-    : m_type(XML::TAG), m_size(0), m_name(name), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0) {}
+    : m_type(XML::TAG), m_size(0), m_name(name), m_children(nullptr), m_attributes(nullptr), m_attributeCount(0),
+      m_read(false) {}
 
 XMLElement::XMLElement(const XMLElement& other)
     : m_type(other.m_type), m_size(0), m_name(other.m_name), m_children(nullptr), m_attributes(nullptr),
-      m_attributeCount(0) {
+      m_attributeCount(0), m_read(false) {
 	if(other.m_attributeCount) {
 		m_attributes = newArray<XMLAttribute>(other.m_attributeCount);
 		for(; m_attributeCount < other.m_attributeCount; ++m_attributeCount)
@@ -297,7 +315,10 @@ XMLElement::XMLElement(const XMLElement& other)
 
 XMLElement::XMLElement(XMLElement&& other) noexcept
     : m_type(other.m_type), m_size(other.m_size), m_name(static_cast<RefString&&>(other.m_name)),
-      m_children(other.m_children), m_attributes(other.m_attributes), m_attributeCount(other.m_attributeCount) {
+      m_children(other.m_children), m_attributes(other.m_attributes), m_attributeCount(other.m_attributeCount),
+      m_read(false) {
+	// What other held is here now: the blocks are found through it
+	if(other.m_read) markBlocks();
 	other.m_size = 0;
 	other.m_children = nullptr;
 	other.m_attributes = nullptr;
@@ -315,6 +336,7 @@ XMLElement& XMLElement::operator=(const XMLElement& other) {
 
 XMLElement& XMLElement::operator=(XMLElement&& other) noexcept {
 	if(&other == this) return *this;
+	changing();
 	XMLElement taken(static_cast<XMLElement&&>(other));
 	std::swap(m_type, taken.m_type);
 	std::swap(m_size, taken.m_size);
@@ -337,6 +359,11 @@ XMLElement::~XMLElement() {
 // their memory, so nothing in them is reset on the way.
 void XMLElement::releaseAttributes(XMLAttribute* attributes, unsigned count) {
 	int* const owner = headerOf(attributes)->owner;
+	if(const unsigned holds = unchangedHolds(attributes)) {
+		*owner -= (int)holds - 1;
+		RefString::drop(nullptr, owner);
+		return;
+	}
 	int same = 0;
 	for(unsigned i = 0; i < count; ++i) {
 		XMLAttribute& a = attributes[i];
@@ -355,6 +382,11 @@ void XMLElement::releaseAttributes(XMLAttribute* attributes, unsigned count) {
 
 void XMLElement::releaseChildren(XMLElement* children, unsigned count) {
 	int* const owner = headerOf(children)->owner;
+	if(const unsigned holds = unchangedHolds(children)) {
+		*owner -= (int)holds - 1;
+		RefString::drop(nullptr, owner);
+		return;
+	}
 	int same = 0;
 	for(unsigned i = 0; i < count; ++i) {
 		const XMLElement& c = children[i];
@@ -381,7 +413,23 @@ void XMLElement::destroyChildren() {
 	m_size = 0;
 }
 
-void XMLElement::clear() { destroyChildren(); }
+void XMLElement::clear() {
+	changing();
+	destroyChildren();
+}
+
+// An element the reader made may sit in an array whose hold count covers this element's
+// strings and arrays as they were read: its block's arrays are walked from now on. Any of
+// its strings and arrays leads to the block as long as none has changed.
+void XMLElement::changing() {
+	if(m_read) markBlocks();
+}
+
+void XMLElement::markBlocks() const {
+	if(m_name.m_count && m_name.m_text != (char*)(m_name.m_count + 1)) markChanged(m_name.m_count);
+	if(m_attributes) markChanged(headerOf(m_attributes)->owner);
+	if(m_children) markChanged(headerOf(m_children)->owner);
+}
 
 void XMLElement::requireTag() const {
 	if(m_type != XML::TAG) {
@@ -429,9 +477,12 @@ bool XMLElement::hasAttribute(const char* name) const { return name && findAttri
 void XMLElement::setAttribute(const char* name, const char* value) {
 	requireTag();
 	if(!name) return;
-	if(const XMLAttribute* a = findAttribute(name))
+	changing();
+	if(const XMLAttribute* a = findAttribute(name)) {
+		// The array's own count is off too, also where the element is a root
+		headerOf(m_attributes)->holds = 0;
 		const_cast<XMLAttribute*>(a)->value = value;
-	else
+	} else
 		insertAttribute(RefString(name), RefString(value));
 }
 
@@ -492,6 +543,7 @@ const char* XMLElement::text() const {
 const char* XMLElement::name() const { return m_type == XML::TAG ? m_name.c_str() : nullptr; }
 
 void XMLElement::setText(const char* text) {
+	changing();
 	if(m_type == XML::TEXT || m_type == XML::COMMENT) {
 		m_name = text;
 	} else if(m_type == XML::TAG) {
@@ -505,6 +557,7 @@ void XMLElement::setText(const char* text) {
 // A new unnamed TAG at the end of the children. Children move as whole records when the
 // array grows: nothing points into an element.
 XMLElement& XMLElement::append() {
+	changing();
 	const unsigned capacity = m_children ? headerOf(m_children)->capacity : 0;
 	if(m_size == capacity) {
 		XMLElement* children = newArray<XMLElement>(capacity < 4 ? 4 : capacity * 2);
@@ -665,6 +718,7 @@ public:
 			return;
 		}
 		m_block->count = 1;
+		m_block->changed = 0;
 		m_block->more = nullptr;
 		m_count = &m_block->count;
 		char* copy = (char*)(m_block + 1);
@@ -685,6 +739,8 @@ private:
 		// Position on the stack, -1 for the root
 		int index;
 		unsigned firstChild;
+		// Holds on the block of the children so far and everything in them
+		unsigned holds;
 		const char* name;
 		size_t length;
 	};
@@ -747,10 +803,11 @@ private:
 		m_end = data + size;
 		return data;
 	}
-	template <typename T> T* blockArray(unsigned count) {
+	template <typename T> T* blockArray(unsigned count, unsigned holds) {
 		ArrayHeader* header = (ArrayHeader*)allocate(sizeof(ArrayHeader) + count * sizeof(T));
 		header->owner = m_count;
 		header->capacity = count;
+		header->holds = holds;
 		++m_holds;
 		return reinterpret_cast<T*>(header + 1);
 	}
@@ -762,7 +819,11 @@ private:
 			if(!grown) throw std::bad_alloc();
 			m_stack = (XMLElement*)grown;
 		}
-		return *new(&m_stack[m_stackSize++]) XMLElement(type);
+		XMLElement* e = new(&m_stack[m_stackSize++]) XMLElement(type);
+		e->m_read = true;
+		// Its name is held on the block
+		m_open.back().holds += 1;
+		return *e;
 	}
 
 	// The innermost open element takes its children from the stack
@@ -771,7 +832,10 @@ private:
 		XMLElement& e = o.index < 0 ? m_root : m_stack[o.index];
 		const unsigned count = m_stackSize - o.firstChild;
 		if(count) {
-			XMLElement* children = blockArray<XMLElement>(e.m_size + count);
+			// Children of an earlier reading are not counted
+			const unsigned holds = 1 + o.holds;
+			XMLElement* children = blockArray<XMLElement>(e.m_size + count, e.m_size ? 0 : holds);
+			if(o.index >= 0) m_open[m_open.size() - 2].holds += holds;
 			if(e.m_size) memcpy((void*)children, (const void*)e.m_children, e.m_size * sizeof(XMLElement));
 			memcpy((void*)(children + e.m_size), (const void*)(m_stack + o.firstChild), count * sizeof(XMLElement));
 			flushHolds();
@@ -874,7 +938,10 @@ private:
 	void storePending(XMLElement& e) {
 		const unsigned count = (unsigned)m_pending.size();
 		if(!count) return;
-		XMLAttribute* attributes = blockArray<XMLAttribute>(count);
+		// The array, and a key and a value per attribute
+		const unsigned holds = 1 + 2 * count;
+		XMLAttribute* attributes = blockArray<XMLAttribute>(count, holds);
+		if(&e != &m_root) m_open.back().holds += holds;
 		XMLAttribute* out = attributes;
 		auto store = [&](unsigned i) {
 			XMLAttribute* a = new(out++) XMLAttribute();
@@ -929,6 +996,8 @@ private:
 		RefString v;
 		hold(v, value);
 		if(const XMLAttribute* a = m_root.findAttribute(key)) {
+			// The root sits in no array: only its own array's count is off
+			headerOf(m_root.m_attributes)->holds = 0;
 			const_cast<XMLAttribute*>(a)->value = static_cast<RefString&&>(v);
 			return;
 		}
@@ -1115,6 +1184,7 @@ void XMLReader::scan() {
 		Open& opened = m_open.back();
 		opened.index = index;
 		opened.firstChild = m_stackSize;
+		opened.holds = 0;
 		opened.name = ownName;
 		opened.length = nameLength;
 		p = skipSpace(p + 1);

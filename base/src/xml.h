@@ -7,7 +7,8 @@
 // A document that was read keeps its names, values and texts in one block per reading and its
 // children and attributes in arrays beside them; every string and array taken from the block
 // holds it, so the block lives exactly as long as anything read from it, in this document or
-// copied out of it.
+// copied out of it. A tree that nobody changed after reading lets go of all its holds at once
+// when it is destroyed; a change to anything in it makes its block's trees be walked instead.
 #pragma once
 
 #include "base/src/hashmap.h"
@@ -153,6 +154,9 @@ private:
 	void insertAttribute(RefString&& name, RefString&& value);
 	void destroyChildren();
 	void destroyAttributes();
+	// Before a change to an element that may sit in an array read from a document
+	void changing();
+	void markBlocks() const;
 	static void releaseArray(void* data);
 	static void releaseAttributes(XMLAttribute* attributes, unsigned count);
 	static void releaseChildren(XMLElement* children, unsigned count);
@@ -163,6 +167,9 @@ private:
 	XMLElement* m_children;
 	XMLAttribute* m_attributes;
 	unsigned m_attributeCount;
+	// Set for the elements a reader makes: they live in arrays whose release counts on them
+	// being as they were read
+	bool m_read;
 };
 
 // A document: one root TAG. A document whose root has no name is empty.

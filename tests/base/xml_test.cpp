@@ -3,9 +3,11 @@
 #include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,22 @@ TEST(XMLReader, ASecondReadingAddsToTheRoot) {
 	document.parseInPlace(second);
 	EXPECT_EQ(declaration + "<c x=\"1\" y=\"3\" z=\"4\">\n\t<b/>\n\t<d/>\n</c>\n", serialise(document));
 	EXPECT_EQ(mapOrder({"x", "y", "z"}), attributeNames(document.getRoot()));
+
+	// Only values of the first reading's attributes replaced: the texts of both readings
+	// stay with whoever holds them
+	base::RefString x;
+	base::RefString y;
+	{
+		char again[] = "<c y='5' x='6'/>";
+		base::XML replaced = base::XML::parse("<a x='1' y='2'><b k='7'/></a>");
+		replaced.parseInPlace(again);
+		x = replaced.getRoot().attributeBegin()->value;
+		y = replaced.getRoot().child("b").attributeBegin()->value;
+		EXPECT_STREQ("6", replaced.getRoot().attribute("x"));
+	}
+	EXPECT_EQ(1, x.references());
+	EXPECT_STREQ("7", y.c_str());
+	EXPECT_EQ(1, y.references());
 }
 
 TEST(XMLElement, WhatWasReadOutlivesItsDocument) {
@@ -240,6 +258,98 @@ TEST(XMLElement, WhatWasReadOutlivesItsDocument) {
 	              ">\n\t\tother words\n\t\t<sub/>\n\t\t<added>t</added>\n\t</item>\n</doc>\n",
 	          serialise(written));
 	EXPECT_EQ(0u, moved.size());
+}
+
+std::string serialise(const base::XMLElement& e) {
+	base::XML document;
+	document.getRoot() = e;
+	return serialise(document);
+}
+
+// A tree read and left alone lets go of its block in one step; every change to it or to
+// what it shares must still leave each holder its texts, whatever goes first
+TEST(XMLElement, ChangedTreesAndTheirPartsOutliveEachOtherInAnyOrder) {
+	using Change = void (*)(base::XMLElement & root, base::XMLElement & other, std::vector<base::XMLElement> & out);
+	const struct {
+		const char* what;
+		Change change;
+	} changes[] = {
+	    {"nothing", [](base::XMLElement&, base::XMLElement&, std::vector<base::XMLElement>&) {}},
+	    {"deep value", [](base::XMLElement& r, base::XMLElement&,
+	                      std::vector<base::XMLElement>&) { r[0][0].setAttribute("d", "x"); }},
+	    {"deep new attribute", [](base::XMLElement& r, base::XMLElement&,
+	                              std::vector<base::XMLElement>&) { r[0][0].setAttribute("n", "x"); }},
+	    {"root value",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>&) { r.setAttribute("a", "x"); }},
+	    {"deep child added",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>&) { r[0][1].add("n"); }},
+	    {"deep text",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>&) { r[0][0][0].setText("w"); }},
+	    {"deep clear", [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>&) { r[0].clear(); }},
+	    {"subtree moved out",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>& out) {
+		     out.push_back(static_cast<base::XMLElement&&>(r[0]));
+	     }},
+	    {"text moved out",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>& out) {
+		     out.push_back(static_cast<base::XMLElement&&>(r[0][0][0]));
+	     }},
+	    {"subtree copied out",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>& out) { out.push_back(r[0]); }},
+	    {"root moved out",
+	     [](base::XMLElement& r, base::XMLElement&, std::vector<base::XMLElement>& out) {
+		     out.push_back(static_cast<base::XMLElement&&>(r));
+	     }},
+	    {"moved in from another",
+	     [](base::XMLElement& r, base::XMLElement& o, std::vector<base::XMLElement>&) {
+		     r[0][1] = static_cast<base::XMLElement&&>(o[0]);
+	     }},
+	    {"copied in from another",
+	     [](base::XMLElement& r, base::XMLElement& o, std::vector<base::XMLElement>&) { r[0][1] = o[0]; }},
+	    {"swapped with another",
+	     [](base::XMLElement& r, base::XMLElement& o, std::vector<base::XMLElement>&) { std::swap(r[0], o[0]); }},
+	    {"texts swapped", [](base::XMLElement& r, base::XMLElement& o,
+	                         std::vector<base::XMLElement>&) { std::swap(r[0][0][0], o[0][0]); }},
+	    {"other root moved in", [](base::XMLElement& r, base::XMLElement& o,
+	                               std::vector<base::XMLElement>&) { r[1] = static_cast<base::XMLElement&&>(o); }},
+	};
+	for(const auto& c : changes) {
+		for(int order = 0; order < 3; ++order) {
+			auto document = std::make_unique<base::XML>(
+			    base::XML::parse("<r a='1'><p b='2'><c d='3'>t</c><c e='4'/></p><q f='5'/></r>"));
+			auto other = std::make_unique<base::XML>(base::XML::parse("<o x='9'><y z='8'>u<w/></y></o>"));
+			auto out = std::make_unique<std::vector<base::XMLElement>>();
+			base::RefString name = document->getRoot().attributeBegin()->value;
+			base::RefString otherName = other->getRoot().attributeBegin()->value;
+			c.change(document->getRoot(), other->getRoot(), *out);
+
+			std::vector<std::string> written;
+			auto write = [&] {
+				std::vector<std::string> texts;
+				if(document) texts.push_back(serialise(*document));
+				if(other) texts.push_back(serialise(*other));
+				if(out)
+					for(const base::XMLElement& e : *out) texts.push_back(serialise(e));
+				return texts;
+			};
+			const std::vector<std::string> before = write();
+			// Each survivor writes what it wrote before the others went
+			for(int step = 0; step < 3; ++step) {
+				const int gone = (order + step) % 3;
+				if(gone == 0) document.reset();
+				if(gone == 1) other.reset();
+				if(gone == 2) out.reset();
+				const std::vector<std::string> now = write();
+				for(const std::string& text : now)
+					EXPECT_NE(before.end(), std::find(before.begin(), before.end(), text)) << c.what << " " << order;
+			}
+			EXPECT_STREQ("1", name.c_str()) << c.what;
+			EXPECT_STREQ("9", otherName.c_str()) << c.what;
+			// Everything else let go of the blocks
+			EXPECT_EQ(1, name.references()) << c.what << " " << order;
+			EXPECT_EQ(1, otherName.references()) << c.what << " " << order;
+		}
+	}
 }
 
 TEST(XMLReader, BuildsTheTreeWithNodeTypes) {
