@@ -306,6 +306,13 @@ private:
 		memcpy(&w, p, 4);
 		return w;
 	}
+#if defined(__SSE2__)
+	static bool sameBlock(const char* a, const char* b) {
+		const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+		const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+		return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xffff;
+	}
+#endif
 #pragma GCC diagnostic pop
 	static size_t keyLength(const char* key);
 	// The bytes of a key shorter than 8 in the low end of a word, the rest zero
@@ -317,19 +324,22 @@ private:
 	static uint16_t tagOf(const char* key, size_t length);
 	// Whether n bytes at a and b are equal; both are keys of length n, so no read goes
 	// past their terminators
+	// (up to 16 bytes with two overlapping reads and no loop: most names are that short)
 	static bool sameBytes(const char* a, const char* b, size_t n) {
-		if(n >= 8) {
-			size_t i = 0;
-			for(; i + 8 < n; i += 8) {
-				if(load64(a + i) != load64(b + i)) return false;
+		if(n > 16) {
+#if defined(__SSE2__)
+			for(size_t i = 0; i + 16 < n; i += 16) {
+				if(!sameBlock(a + i, b + i)) return false;
 			}
-			return load64(a + n - 8) == load64(b + n - 8);
+			return sameBlock(a + n - 16, b + n - 16);
+#else
+			return memcmp(a, b, n) == 0;
+#endif
 		}
+		if(n >= 8) return ((load64(a) ^ load64(b)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
 		if(n >= 4) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
-		for(size_t i = 0; i < n; ++i) {
-			if(a[i] != b[i]) return false;
-		}
-		return true;
+		if(n == 0) return true;
+		return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
 	}
 	bool isSmall() const { return m_capacity <= SCAN_LIMIT; }
 	// Size of what follows the slots
@@ -338,7 +348,12 @@ private:
 	}
 	// Slot of a present key, NO_SLOT otherwise, by tags in a map of at most SCAN_LIMIT slots
 	// and by the index in a larger one
-	unsigned scan(const char* key, size_t length, uint16_t tag) const;
+	// Lookups take the scan inline, where it is a few instructions; insertion calls it out of
+	// line, which keeps its own code compact
+	__attribute__((always_inline)) unsigned scanInline(const char* key, size_t length, uint16_t tag) const;
+	__attribute__((noinline)) unsigned scan(const char* key, size_t length, uint16_t tag) const {
+		return scanInline(key, length, tag);
+	}
 	unsigned lookUp(const char* key, size_t length, uint32_t mark) const;
 	// Index maintenance in a block of more than SCAN_LIMIT slots
 	static void indexAdd(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot);
@@ -381,7 +396,7 @@ private:
 	unsigned slotOf(const char* key) const {
 		if(!m_slots) return NO_SLOT;
 		const size_t length = keyLength(key);
-		return isSmall() ? scan(key, length, tagOf(key, length)) : lookUp(key, length, markOf(key, length));
+		return isSmall() ? scanInline(key, length, tagOf(key, length)) : lookUp(key, length, markOf(key, length));
 	}
 
 	Entry** m_slots;
@@ -688,7 +703,7 @@ template <typename T> unsigned HashMap<T>::indexOf(const char* key, unsigned cap
 	return NO_SLOT;
 }
 
-template <typename T> unsigned HashMap<T>::scan(const char* key, size_t length, uint16_t tag) const {
+template <typename T> inline unsigned HashMap<T>::scanInline(const char* key, size_t length, uint16_t tag) const {
 	const uint16_t* const tags = tagsOf(m_slots, m_capacity);
 #if defined(__SSE2__)
 	const __m128i wanted = _mm_set1_epi16((short)tag);
