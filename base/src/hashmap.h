@@ -146,12 +146,83 @@ private:
 	// Block layout: Header, then the KeyInfo of each slot, then the slots themselves. After
 	// them a map of at most SCAN_LIMIT slots keeps SCAN_LIMIT tags, NO_TAG where empty; a
 	// larger one the mark of each slot and the index.
-	struct Pool;
+	// An entry and its copy of the key share one allocation: the key's bytes follow the
+	// entry, so the key pointer lives exactly as long as the entry, and a search finds the
+	// bytes without first reading the pointer. The byte after the key's terminator tells
+	// whether the entry came from the map's pool.
+	//
+	// Entries that a map inserts come from a pool of its own: chunks that double as the map
+	// grows, carved in steps of POOL_STEP bytes, and lists of freed entries per size for reuse.
+	// A heap block per entry would cost a call to the allocator for each insertion and again
+	// for each entry when the map goes. The first chunk holds about one entry, so a map of one
+	// or two names costs about what separate blocks would. Entries never move, so key pointers
+	// and values stay where they are; the memory of erased entries is kept for later ones
+	// until the map is cleared or destroyed. Copies take their entries from the heap.
+	static const size_t POOL_STEP = 16;
+	static const size_t POOL_SIZES = 16;
+	static const size_t FIRST_CHUNK = 64;
+	static const size_t LAST_CHUNK = 64 * 1024;
+	// Lives in the slot block's header and moves to the new block when the map grows; all
+	// zero is an empty pool
+	struct Pool {
+		char* next;
+		char* end;
+		// Each chunk starts with a pointer to the one before
+		void* chunks;
+		// Freed entries by size, linked through their first bytes; made with the first one
+		void** freed;
+		size_t chunkSize;
+
+		static size_t sizeIndex(size_t bytes) { return (bytes - 1) / POOL_STEP; }
+		void* take(size_t bytes) {
+			const size_t i = sizeIndex(bytes);
+			if(freed && freed[i]) {
+				void* entry = freed[i];
+				memcpy(&freed[i], entry, sizeof(void*));
+				return entry;
+			}
+			const size_t rounded = (i + 1) * POOL_STEP;
+			if((size_t)(end - next) < rounded) {
+				chunkSize = chunkSize ? chunkSize * 2 : FIRST_CHUNK;
+				if(chunkSize > LAST_CHUNK) chunkSize = LAST_CHUNK;
+				// A chunk fits at least the entry it is made for
+				while(chunkSize < rounded + POOL_STEP) chunkSize *= 2;
+				char* chunk = static_cast<char*>(::operator new(chunkSize));
+				memcpy(chunk, &chunks, sizeof(void*));
+				chunks = chunk;
+				next = chunk + POOL_STEP;
+				end = chunk + chunkSize;
+			}
+			void* entry = next;
+			next += rounded;
+			return entry;
+		}
+		void give(void* entry, size_t bytes) {
+			if(!freed) {
+				freed = static_cast<void**>(::operator new(POOL_SIZES * sizeof(void*)));
+				for(size_t k = 0; k < POOL_SIZES; ++k) freed[k] = nullptr;
+			}
+			const size_t i = sizeIndex(bytes);
+			memcpy(entry, &freed[i], sizeof(void*));
+			freed[i] = entry;
+		}
+		// Back to empty, the memory of all its entries returned
+		void release() {
+			while(chunks) {
+				void* previous;
+				memcpy(&previous, chunks, sizeof(void*));
+				::operator delete(chunks);
+				chunks = previous;
+			}
+			::operator delete(freed);
+			*this = Pool();
+		}
+	};
 	struct Header {
 		// The constant that turns the remainder by the capacity into two multiplications
 		uint64_t divisor;
-		// Where the entries of a larger map come from; null until its first such entry
-		Pool* pool;
+		// Where the map's entries come from
+		Pool pool;
 		// The slot bits of an index record; a record's or mark's other bits shifted right by
 		// indexShift give its home in the index of indexSize records
 		uint32_t slotMask;
@@ -176,7 +247,7 @@ private:
 		    static_cast<char*>(::operator new(sizeof(Header) + n * (sizeof(KeyInfo) + sizeof(Entry*)) + extra));
 		Header* header = new(block) Header;
 		header->divisor = ~(uint64_t)0 / n + 1;
-		header->pool = nullptr;
+		header->pool = Pool();
 		header->slotMask = slotMask;
 		header->indexShift = (uint8_t)indexShift;
 		header->indexSize = indexSize;
@@ -211,63 +282,6 @@ private:
 		return (unsigned)(((unsigned __int128)(divisor * h) * capacity) >> 64);
 	}
 
-	// An entry and its copy of the key share one allocation: the key's bytes follow the
-	// entry, so the key pointer lives exactly as long as the entry, and a search finds the
-	// bytes without first reading the pointer. The byte after the key's terminator tells
-	// whether the entry came from the map's pool.
-	//
-	// Entries that a map inserts once it has outgrown SCAN_LIMIT slots come from a pool of
-	// its own: chunks that grow with the map, carved in steps of POOL_STEP bytes, and a list
-	// of freed entries per size for reuse. Entries never move, so key pointers and values stay
-	// where they are; the memory of erased entries is kept for later ones until the map is
-	// cleared or destroyed.
-	static const size_t POOL_STEP = 16;
-	static const size_t POOL_SIZES = 16;
-	static const size_t FIRST_CHUNK = 1024;
-	static const size_t LAST_CHUNK = 64 * 1024;
-	struct Pool {
-		char* next = nullptr;
-		char* end = nullptr;
-		// Each chunk starts with a pointer to the one before
-		void* chunks = nullptr;
-		size_t chunkSize = FIRST_CHUNK / 2;
-		// Freed entries by size, linked through their first bytes
-		void* freed[POOL_SIZES] = {};
-
-		static size_t sizeIndex(size_t bytes) { return (bytes - 1) / POOL_STEP; }
-		void* take(size_t bytes) {
-			const size_t i = sizeIndex(bytes);
-			if(void* entry = freed[i]) {
-				memcpy(&freed[i], entry, sizeof(void*));
-				return entry;
-			}
-			const size_t rounded = (i + 1) * POOL_STEP;
-			if((size_t)(end - next) < rounded) {
-				if(chunkSize < LAST_CHUNK) chunkSize *= 2;
-				char* chunk = static_cast<char*>(::operator new(chunkSize));
-				memcpy(chunk, &chunks, sizeof(void*));
-				chunks = chunk;
-				next = chunk + POOL_STEP;
-				end = chunk + chunkSize;
-			}
-			void* entry = next;
-			next += rounded;
-			return entry;
-		}
-		void give(void* entry, size_t bytes) {
-			const size_t i = sizeIndex(bytes);
-			memcpy(entry, &freed[i], sizeof(void*));
-			freed[i] = entry;
-		}
-		~Pool() {
-			while(chunks) {
-				void* previous;
-				memcpy(&previous, chunks, sizeof(void*));
-				::operator delete(chunks);
-				chunks = previous;
-			}
-		}
-	};
 	static size_t entryBytes(size_t length) { return sizeof(Entry) + length + 2; }
 	static bool poolable(size_t length) {
 		return alignof(Entry) <= POOL_STEP && entryBytes(length) <= POOL_SIZES * POOL_STEP;
@@ -503,12 +517,7 @@ template <typename T> T& HashMap<T>::operator[](const char* key) {
 			rehash(n);
 			s = firstFree(m_slots, m_capacity, h);
 		}
-		Pool* pool = nullptr;
-		if(!isSmall()) {
-			pool = header()->pool;
-			if(!pool) pool = header()->pool = new Pool();
-		}
-		m_slots[s] = makeEntry(key, length, T(), pool);
+		m_slots[s] = makeEntry(key, length, T(), &header()->pool);
 		// A map that just outgrew the tags needs the mark after all
 		describe(m_slots, m_capacity, s, KeyInfo{h, (unsigned)length}, small && !isSmall() ? markOf(key, length) : mark,
 		         tag);
@@ -552,7 +561,7 @@ template <typename T> void HashMap<T>::erase(const char* key) {
 		KeyInfo* const keys = info();
 		uint32_t* const marks = marksOf(m_slots, m_capacity);
 		const bool small = isSmall();
-		destroyEntry(m_slots[k], keys[k].length, header()->pool);
+		destroyEntry(m_slots[k], keys[k].length, &header()->pool);
 		m_slots[k] = nullptr;
 		keys[k].length = EMPTY;
 		if(small) {
@@ -594,7 +603,6 @@ template <typename T> void HashMap<T>::erase(const char* key) {
 template <typename T> void HashMap<T>::clear() {
 	if(!m_slots) return;
 	KeyInfo* const keys = info();
-	Pool* const pool = header()->pool;
 	for(unsigned i = 0; i < m_capacity; ++i) {
 		if(Entry* e = m_slots[i]) {
 			// Pooled entries go with the pool as a whole
@@ -605,8 +613,7 @@ template <typename T> void HashMap<T>::clear() {
 			keys[i].length = EMPTY;
 		}
 	}
-	delete pool;
-	header()->pool = nullptr;
+	header()->pool.release();
 	if(isSmall()) {
 		memset(tagsOf(m_slots, m_capacity), 0xff, SCAN_LIMIT * sizeof(uint16_t));
 	} else {

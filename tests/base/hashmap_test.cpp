@@ -500,3 +500,23 @@ TEST(HashMap, LargeCopiesLiveApart) {
 	EXPECT_FALSE(source.contains("name1"));
 	EXPECT_EQ(copy.get("other3", "-"), "new");
 }
+
+// The first entry of a fresh map may be of any size, however small the map's first block of
+// entry memory; entries erased and inserted again, the later ones kept where they were
+TEST(HashMap, FirstEntryOfAnySize) {
+	for(size_t length : {0, 40, 100, 200, 230, 238, 239, 240, 500}) {
+		HashMap<std::string> map(8);
+		const std::string first(length, 'f');
+		map[first.c_str()] = "first";
+		std::vector<const std::string*> values;
+		for(int i = 0; i < 12; ++i) values.push_back(&(map[("n" + std::to_string(i)).c_str()] = std::to_string(i)));
+		map.erase(first.c_str());
+		map[(first + "g").c_str()] = "again";
+		for(int i = 0; i < 12; ++i) {
+			ASSERT_EQ(&map[("n" + std::to_string(i)).c_str()], values[i]) << length;
+			EXPECT_EQ(*values[i], std::to_string(i)) << length;
+		}
+		EXPECT_FALSE(map.contains(first.c_str())) << length;
+		EXPECT_EQ(map.get((first + "g").c_str(), "-"), "again") << length;
+	}
+}
