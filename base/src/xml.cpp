@@ -646,6 +646,7 @@ namespace {
 		while(nameChars.table[(unsigned char)*p]) ++p;
 		return p;
 	}
+
 	// strchr for the short runs between marks, which the library call would mostly spend
 	// setting up; long texts still go to it
 	inline const char* findChar(const char* p, char c) {
@@ -743,6 +744,8 @@ private:
 		unsigned holds;
 		const char* name;
 		size_t length;
+		// The name's first eight bytes, as nameWord gives them
+		uint64_t word;
 	};
 	// An attribute read but not yet stored
 	// The key and the value are apart so that nothing reads both in one wide load right
@@ -935,9 +938,27 @@ private:
 		for(uint64_t used = slots.used; used; used &= used - 1) *order++ = slots.index[__builtin_ctzll(used)];
 	}
 
+	// Elements with no attribute or one are most of many documents: they stay within the
+	// scan's own code, the rest goes out to a function of its own
 	void storePending(XMLElement& e) {
 		const unsigned count = (unsigned)m_pending.size();
 		if(!count) return;
+		if(count > 1) return storePendings(e, count);
+		XMLAttribute* a = new(blockArray<XMLAttribute>(1, 3)) XMLAttribute();
+		a->key = m_pending[0].key;
+		a->m_keyCount = m_count;
+		hold(a->value, m_pending[0].value);
+		if(&e != &m_root) m_open.back().holds += 3;
+		m_holds += 1;
+		e.m_attributes = a;
+		e.m_attributeCount = 1;
+		m_pending.clear();
+		m_seen = 0;
+		m_signature = 0;
+		m_longNames = 0;
+	}
+
+	__attribute__((noinline)) void storePendings(XMLElement& e, unsigned count) {
 		// The array, and a key and a value per attribute
 		const unsigned holds = 1 + 2 * count;
 		XMLAttribute* attributes = blockArray<XMLAttribute>(count, holds);
@@ -949,9 +970,7 @@ private:
 			a->m_keyCount = m_count;
 			hold(a->value, m_pending[i].value);
 		};
-		if(count == 1) {
-			store(0);
-		} else if(count <= BIT_KEYS) {
+		if(count <= BIT_KEYS) {
 			// Elements of a kind repeat the same names in the same order, so the order a
 			// map gives them is remembered by the names
 			unsigned char placed[BIT_KEYS];
@@ -1094,15 +1113,16 @@ void XMLReader::scan() {
 			const char* name = p + 1;
 			const char* end = findChar(name, '>');
 			if(!end) return parseError("Extected '>'", name);
-			if(m_cut) *const_cast<char*>(end) = 0;
 			const int length = (int)(end - name);
+			const uint64_t word = nameWord(name, (unsigned)length);
+			if(m_cut) *const_cast<char*>(end) = 0;
 			if(m_open.empty()) {
 				// Nothing to close before the root element: the text cannot be a document
 				printf("XML: Invalid closing tag '%.*s'. Expected nothing\n", length, name);
 				return;
 			}
 			const Open& o = m_open.back();
-			if(o.length != (size_t)length || memcmp(o.name, name, length) != 0) {
+			if(o.length != (size_t)length || o.word != word || (length > 8 && memcmp(o.name, name, length) != 0)) {
 				printf("XML: Invalid closing tag '%.*s'. Expected %s\n", length, name, o.name);
 				return;
 			}
@@ -1116,6 +1136,7 @@ void XMLReader::scan() {
 		const char* name = p;
 		p = skipName(p);
 		const size_t nameLength = p - name;
+		const uint64_t openWord = nameWord(name, (unsigned)nameLength);
 		char* ownName = cutOut(name, p);
 		XMLElement* element;
 		int index = -1;
@@ -1187,6 +1208,7 @@ void XMLReader::scan() {
 		opened.holds = 0;
 		opened.name = ownName;
 		opened.length = nameLength;
+		opened.word = openWord;
 		p = skipSpace(p + 1);
 		const char* next = findChar(p, '<');
 		if(!next) return;

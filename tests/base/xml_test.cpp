@@ -69,6 +69,8 @@ TEST(XMLReader, ReadsTheSubsetAndWritesItBack) {
 	    {"<a><!></a>", "<a/>\n", "Warning: XML: Declaration '<!' on line 1 is not read; the document ends there\n"},
 	    {"<a><b></b ></a>", "<a>\n\t<b/>\n</a>\n", "XML: Invalid closing tag 'b '. Expected b\n"},
 	    {"<a><b></c></a>", "<a>\n\t<b/>\n</a>\n", "XML: Invalid closing tag 'c'. Expected b\n"},
+	    {"<long-name-1><long-name-2></long-name-2></long-name-9>", "<long-name-1>\n\t<long-name-2/>\n</long-name-1>\n",
+	     "XML: Invalid closing tag 'long-name-9'. Expected long-name-1\n"},
 	    {"<a><b>dropped text", "<a>\n\t<b/>\n</a>\n", ""},
 	    {"<a x='1", "<a/>\n", "XML Parse Error: No end quote [1]\n"},
 	    {"<a x 1/>", "<a/>\n", "XML Parse Error: Expected '=' [1/>]\n"},
