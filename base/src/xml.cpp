@@ -728,6 +728,11 @@ public:
 		m_textEnd = m_text + length + 1;
 		m_free = copy + textBytes;
 		m_end = m_free + m_chunkSize;
+		// The root's children wait on the stack until the end: room for as many as a document
+		// of this size usually has spares copying the stack each time it would grow
+		const size_t expected = length / 64 < 64 ? 64 : length / 64 > 65536 ? 65536 : length / 64;
+		m_stack = (XMLElement*)malloc(expected * sizeof(XMLElement));
+		if(m_stack) m_stackCapacity = (unsigned)expected;
 
 		scan();
 		while(!m_open.empty()) close();
