@@ -767,8 +767,10 @@ private:
 	// The text from begin to end, ended with a zero in the copy
 	char* cutOut(const char* begin, const char* end) {
 		copyUpTo(end);
+		// Both places before the store: a byte stored may be any member, which would be read again
+		char* const text = own(begin);
 		own(end)[0] = 0;
-		return own(begin);
+		return text;
 	}
 	// The copy follows the reading a piece at a time, so the zeros land in lines that are
 	// still in the cache
