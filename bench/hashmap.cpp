@@ -7,11 +7,13 @@
 // building a key inside the timed loop, so the figures compare the maps alone.
 // On a shared machine compare them with
 //   bench_hashmap --benchmark_repetitions=8 --benchmark_enable_random_interleaving=true
-// and read the medians.
+// and read the medians, or read the Paired_ cases, which time both maps in every iteration.
 #include "base/src/hashmap.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <string>
@@ -35,23 +37,47 @@ std::vector<std::string> makeKeys(int count, const char* prefix) {
 	return keys;
 }
 
-void Insert_HashMap(benchmark::State& state) {
-	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
-	for(auto _ : state) {
-		base::HashMap<int> map(8);
+// One round of each kind of work, for either map
+struct EngineMap {
+	base::HashMap<int> map{8};
+	static int fill(const std::vector<std::string>& keys) {
+		base::HashMap<int> filled(8);
+		for(size_t i = 0; i < keys.size(); ++i) filled[keys[i].c_str()] = (int)i;
+		return (int)filled.size();
+	}
+	void store(const std::vector<std::string>& keys) {
 		for(size_t i = 0; i < keys.size(); ++i) map[keys[i].c_str()] = (int)i;
-		benchmark::DoNotOptimize(map.size());
 	}
-	state.SetItemsProcessed(state.iterations() * (int64_t)keys.size());
-}
+	int lookUp(const std::vector<std::string>& asked) const {
+		int sum = 0;
+		for(const std::string& key : asked) sum += map.get(key.c_str(), -1);
+		return sum;
+	}
+};
 
-void Insert_UnorderedMap(benchmark::State& state) {
-	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
-	for(auto _ : state) {
-		std::unordered_map<std::string, int> map;
-		for(size_t i = 0; i < keys.size(); ++i) map[keys[i]] = (int)i;
-		benchmark::DoNotOptimize(map.size());
+struct StandardMap {
+	std::unordered_map<std::string, int> map;
+	static int fill(const std::vector<std::string>& keys) {
+		std::unordered_map<std::string, int> filled;
+		for(size_t i = 0; i < keys.size(); ++i) filled[keys[i]] = (int)i;
+		return (int)filled.size();
 	}
+	void store(const std::vector<std::string>& keys) {
+		for(size_t i = 0; i < keys.size(); ++i) map[keys[i]] = (int)i;
+	}
+	int lookUp(const std::vector<std::string>& asked) const {
+		int sum = 0;
+		for(const std::string& key : asked) {
+			const auto found = map.find(key);
+			sum += found == map.end() ? -1 : found->second;
+		}
+		return sum;
+	}
+};
+
+template <class Map> void insert(benchmark::State& state) {
+	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
+	for(auto _ : state) benchmark::DoNotOptimize(Map::fill(keys));
 	state.SetItemsProcessed(state.iterations() * (int64_t)keys.size());
 }
 
@@ -60,39 +86,72 @@ std::vector<std::string> lookupKeys(const benchmark::State& state, bool hits) {
 	return makeKeys((int)state.range(0), hits ? "" : "x/");
 }
 
-void lookupHashMap(benchmark::State& state, bool hits) {
-	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
+template <class Map> void lookUp(benchmark::State& state, bool hits) {
+	Map map;
+	map.store(makeKeys((int)state.range(0), ""));
 	const std::vector<std::string> asked = lookupKeys(state, hits);
-	base::HashMap<int> map(8);
-	for(size_t i = 0; i < keys.size(); ++i) map[keys[i].c_str()] = (int)i;
-	for(auto _ : state) {
-		int sum = 0;
-		for(const std::string& key : asked) sum += map.get(key.c_str(), -1);
-		benchmark::DoNotOptimize(sum);
-	}
+	for(auto _ : state) benchmark::DoNotOptimize(map.lookUp(asked));
 	state.SetItemsProcessed(state.iterations() * (int64_t)asked.size());
 }
 
-void lookupUnorderedMap(benchmark::State& state, bool hits) {
-	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
-	const std::vector<std::string> asked = lookupKeys(state, hits);
-	std::unordered_map<std::string, int> map;
-	for(size_t i = 0; i < keys.size(); ++i) map[keys[i]] = (int)i;
+void Insert_HashMap(benchmark::State& state) { insert<EngineMap>(state); }
+void Insert_UnorderedMap(benchmark::State& state) { insert<StandardMap>(state); }
+void Hit_HashMap(benchmark::State& state) { lookUp<EngineMap>(state, true); }
+void Hit_UnorderedMap(benchmark::State& state) { lookUp<StandardMap>(state, true); }
+void Miss_HashMap(benchmark::State& state) { lookUp<EngineMap>(state, false); }
+void Miss_UnorderedMap(benchmark::State& state) { lookUp<StandardMap>(state, false); }
+
+// The same work for both maps in every iteration, in batches that take turns going first, so
+// that a slow spell of a shared or virtual machine falls on both alike. The counter
+// peer_over_ours is the standard map's time over the engine map's: above 1, ours is faster.
+template <class Ours, class Peer> void paired(benchmark::State& state, const Ours& ours, const Peer& peer) {
+	using Clock = std::chrono::steady_clock;
+	// Enough rounds per batch that reading the clock, and the first round's cleaning up after
+	// the other map (the allocator merges its freed blocks when a large one is asked for),
+	// cost little beside them
+	const int rounds = std::max(8, 32768 / (int)state.range(0));
+	Clock::duration oursTime{};
+	Clock::duration peerTime{};
+	bool oursFirst = true;
 	for(auto _ : state) {
-		int sum = 0;
-		for(const std::string& key : asked) {
-			const auto found = map.find(key);
-			sum += found == map.end() ? -1 : found->second;
+		for(int side = 0; side < 2; ++side) {
+			const bool runOurs = (side == 0) == oursFirst;
+			const Clock::time_point start = Clock::now();
+			if(runOurs) {
+				for(int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(ours());
+			} else {
+				for(int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(peer());
+			}
+			(runOurs ? oursTime : peerTime) += Clock::now() - start;
 		}
-		benchmark::DoNotOptimize(sum);
+		oursFirst = !oursFirst;
 	}
-	state.SetItemsProcessed(state.iterations() * (int64_t)asked.size());
+	const double perRound = 1.0 / ((double)state.iterations() * rounds);
+	state.counters["ours_ns"] = std::chrono::duration<double, std::nano>(oursTime).count() * perRound;
+	state.counters["peer_ns"] = std::chrono::duration<double, std::nano>(peerTime).count() * perRound;
+	state.counters["peer_over_ours"] =
+	    std::chrono::duration<double>(peerTime).count() / std::chrono::duration<double>(oursTime).count();
 }
 
-void Hit_HashMap(benchmark::State& state) { lookupHashMap(state, true); }
-void Hit_UnorderedMap(benchmark::State& state) { lookupUnorderedMap(state, true); }
-void Miss_HashMap(benchmark::State& state) { lookupHashMap(state, false); }
-void Miss_UnorderedMap(benchmark::State& state) { lookupUnorderedMap(state, false); }
+void Paired_Insert(benchmark::State& state) {
+	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
+	paired(
+	    state, [&] { return EngineMap::fill(keys); }, [&] { return StandardMap::fill(keys); });
+}
+
+void pairedLookUp(benchmark::State& state, bool hits) {
+	const std::vector<std::string> keys = makeKeys((int)state.range(0), "");
+	const std::vector<std::string> asked = lookupKeys(state, hits);
+	EngineMap ours;
+	StandardMap peer;
+	ours.store(keys);
+	peer.store(keys);
+	paired(
+	    state, [&] { return ours.lookUp(asked); }, [&] { return peer.lookUp(asked); });
+}
+
+void Paired_Hit(benchmark::State& state) { pairedLookUp(state, true); }
+void Paired_Miss(benchmark::State& state) { pairedLookUp(state, false); }
 } // namespace
 
 BENCHMARK(Insert_HashMap)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
@@ -101,3 +160,6 @@ BENCHMARK(Hit_HashMap)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Hit_UnorderedMap)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Miss_HashMap)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
 BENCHMARK(Miss_UnorderedMap)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Paired_Insert)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Paired_Hit)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
+BENCHMARK(Paired_Miss)->Arg(8)->Arg(64)->Arg(512)->Arg(4096);
