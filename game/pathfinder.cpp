@@ -48,15 +48,9 @@ public:
 	void push(uint64_t key) {
 		if(m_size + 2 > m_keys.size()) m_keys.resize(2 * m_keys.size(), UINT64_MAX);
 		uint64_t* keys = m_keys.data();
-		size_t i = m_size++;
+		const size_t i = m_size++;
 		keys[m_size] = UINT64_MAX;
-		while(i > 0) {
-			const size_t parent = (i - 1) / 2;
-			if(keys[parent] <= key) break;
-			keys[i] = keys[parent];
-			i = parent;
-		}
-		keys[i] = key;
+		climb(keys, i, key);
 	}
 	// The hole left by the first key goes down along the smaller children to the bottom, and
 	// the last key climbs back up from there: it mostly belongs near the bottom anyway
@@ -71,17 +65,22 @@ public:
 			keys[i] = keys[child];
 			i = child;
 		}
-		while(i > 0) {
-			const size_t parent = (i - 1) / 2;
-			if(keys[parent] <= last) break;
-			keys[i] = keys[parent];
-			i = parent;
-		}
-		keys[i] = last;
+		climb(keys, i, last);
 		keys[n] = UINT64_MAX;
 	}
 
 private:
+	// Puts key into the hole at i, or above it where its parents are larger
+	static void climb(uint64_t* keys, size_t i, uint64_t key) {
+		while(i > 0) {
+			const size_t parent = (i - 1) / 2;
+			if(keys[parent] <= key) break;
+			keys[i] = keys[parent];
+			i = parent;
+		}
+		keys[i] = key;
+	}
+
 	std::vector<uint64_t> m_keys;
 	size_t m_size = 0;
 };
