@@ -373,6 +373,14 @@ private:
 	static void indexAdd(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot);
 	static void indexRemove(Entry** slots, unsigned capacity, uint32_t mark, unsigned slot);
 	static void indexMove(Entry** slots, unsigned capacity, uint32_t mark, unsigned from, unsigned to);
+	// Position in the index of the record of a key with this mark in this slot, which is there
+	static uint32_t findRecord(const uint32_t* records, const Header* h, uint32_t mark, unsigned slot) {
+		const uint32_t indexMask = h->indexSize - 1;
+		const uint32_t wanted = (mark & ~h->slotMask) | slot;
+		uint32_t r = indexHome(h, mark);
+		while(records[r] != wanted) r = (r + 1) & indexMask;
+		return r;
+	}
 	// Whether the index of a block finds exactly its occupied slots
 	bool indexIsRight() const;
 	// First empty slot of the probe for hash h in a block (h's key is absent)
@@ -762,9 +770,7 @@ template <typename T> void HashMap<T>::indexRemove(Entry** slots, unsigned capac
 	uint32_t* const records = recordsOf(slots, capacity);
 	const Header* const h = headerOf(slots, capacity);
 	const uint32_t indexMask = h->indexSize - 1;
-	const uint32_t wanted = (mark & ~h->slotMask) | slot;
-	uint32_t gap = indexHome(h, mark);
-	while(records[gap] != wanted) gap = (gap + 1) & indexMask;
+	uint32_t gap = findRecord(records, h, mark, slot);
 	for(uint32_t r = (gap + 1) & indexMask; records[r] != NO_RECORD; r = (r + 1) & indexMask) {
 		const uint32_t homeOfR = indexHome(h, records[r]);
 		// The record may fill the gap unless its home lies after the gap, up to r
@@ -780,11 +786,7 @@ template <typename T>
 void HashMap<T>::indexMove(Entry** slots, unsigned capacity, uint32_t mark, unsigned from, unsigned to) {
 	uint32_t* const records = recordsOf(slots, capacity);
 	const Header* const h = headerOf(slots, capacity);
-	const uint32_t indexMask = h->indexSize - 1;
-	const uint32_t wanted = (mark & ~h->slotMask) | from;
-	uint32_t r = indexHome(h, mark);
-	while(records[r] != wanted) r = (r + 1) & indexMask;
-	records[r] = (mark & ~h->slotMask) | to;
+	records[findRecord(records, h, mark, from)] = (mark & ~h->slotMask) | to;
 }
 
 // Keys are unique, so each entry goes to the first empty slot of its probe sequence
