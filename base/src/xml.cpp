@@ -82,6 +82,17 @@ void XMLElement::releaseArray(void* data) {
 		::operator delete(header);
 }
 
+// An array read into a block that has not changed lets go of all its holds, and those of
+// everything in it, at once; false when it has to be walked
+bool XMLElement::releaseUnchanged(const void* data) {
+	const unsigned holds = unchangedHolds(data);
+	if(!holds) return false;
+	int* const owner = headerOf(data)->owner;
+	*owner -= (int)holds - 1;
+	RefString::drop(nullptr, owner);
+	return true;
+}
+
 // ---------------------------------------------------------------------------------
 // RefString
 
@@ -358,12 +369,8 @@ XMLElement::~XMLElement() {
 // the array's own hold keeps the count above zero until releaseArray. The arrays go with
 // their memory, so nothing in them is reset on the way.
 void XMLElement::releaseAttributes(XMLAttribute* attributes, unsigned count) {
+	if(releaseUnchanged(attributes)) return;
 	int* const owner = headerOf(attributes)->owner;
-	if(const unsigned holds = unchangedHolds(attributes)) {
-		*owner -= (int)holds - 1;
-		RefString::drop(nullptr, owner);
-		return;
-	}
 	int same = 0;
 	for(unsigned i = 0; i < count; ++i) {
 		XMLAttribute& a = attributes[i];
@@ -381,12 +388,8 @@ void XMLElement::releaseAttributes(XMLAttribute* attributes, unsigned count) {
 }
 
 void XMLElement::releaseChildren(XMLElement* children, unsigned count) {
+	if(releaseUnchanged(children)) return;
 	int* const owner = headerOf(children)->owner;
-	if(const unsigned holds = unchangedHolds(children)) {
-		*owner -= (int)holds - 1;
-		RefString::drop(nullptr, owner);
-		return;
-	}
 	int same = 0;
 	for(unsigned i = 0; i < count; ++i) {
 		const XMLElement& c = children[i];

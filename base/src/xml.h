@@ -158,6 +158,7 @@ private:
 	void changing();
 	void markBlocks() const;
 	static void releaseArray(void* data);
+	static bool releaseUnchanged(const void* data);
 	static void releaseAttributes(XMLAttribute* attributes, unsigned count);
 	static void releaseChildren(XMLElement* children, unsigned count);
 
