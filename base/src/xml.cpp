@@ -1243,17 +1243,13 @@ XML XML::parse(const char* text) {
 	return document;
 }
 
-static const long MAX_FILE_SIZE = 1l << 30;
-
 XML XML::load(const char* path) {
 	XML document;
+	// Only regular files open; one too large to read is named in the log and read as nothing
 	FILE* file = openRegularFile(path, "r");
 	if(!file) return document;
-	long size = 0;
-	if(fseek(file, 0, SEEK_END) == 0) size = ftell(file);
-	// Directories and special files report no size or an absurd one: read nothing from them
-	if(size < 0 || size > MAX_FILE_SIZE) size = 0;
-	fseek(file, 0, SEEK_SET);
+	int64_t size = wholeReadSize(file, path);
+	if(size < 0) size = 0;
 	char* buffer = (char*)malloc((size_t)size + 1);
 	if(!buffer) {
 		fclose(file);

@@ -1,3 +1,4 @@
+#include "base/src/file.h"
 #include "base/src/hashmap.h"
 #include "base/src/xml.h"
 #include "tests/support/testpaths.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -589,6 +591,22 @@ TEST(XMLFiles, SaveAndLoadRoundTrip) {
 	EXPECT_EQ(nullptr, missing.getRoot().name());
 	EXPECT_EQ(nullptr, directory.getRoot().name());
 	EXPECT_FALSE(saved);
+
+	// Sparse: a file past the reading cap takes neither disk space nor memory, and says why it
+	// reads as nothing
+	const std::string huge = dir + "/huge.xml";
+	FILE* f = fopen(huge.c_str(), "w");
+	ASSERT_NE(f, nullptr);
+	fputs("<doc/>", f);
+	fclose(f);
+	ASSERT_EQ(truncate(huge.c_str(), base::MAX_READ_SIZE + 1), 0);
+	testing::internal::CaptureStdout();
+	const base::XML refused = base::XML::load(huge.c_str());
+	fflush(stdout);
+	EXPECT_EQ("Error: File " + huge + " is too large to read (" + std::to_string(base::MAX_READ_SIZE + 1) +
+	              " bytes, at most " + std::to_string(base::MAX_READ_SIZE) + ")\n",
+	          testing::internal::GetCapturedStdout());
+	EXPECT_EQ(nullptr, refused.getRoot().name());
 }
 
 TEST(RefString, SharesAndAppendsWithoutTouchingOtherHolders) {
