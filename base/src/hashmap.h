@@ -135,9 +135,10 @@ private:
 	static const unsigned EMPTY = 0xffffffffu;
 	// Searches do not follow the probe of the slots' own hash, which costs a step per byte
 	// and runs long at two thirds full. Maps of at most SCAN_LIMIT slots compare a tag of
-	// every slot at once (length and a mix of the first and last eight bytes). Larger ones give
-	// each key a word-at-a-time mix of its bytes (its mark) and look the mark up in an index
-	// of their own, a power-of-two table at most a third full that maps marks to slots.
+	// every slot at once (the length's low bits and a mix of the key's first eight bytes and
+	// the eight that end with its terminator). Larger ones give each key a word-at-a-time mix
+	// of its bytes (its mark) and look the mark up in an index of their own, a power-of-two
+	// table at most a third full that maps marks to slots.
 	static const unsigned SCAN_LIMIT = 16;
 	static const uint16_t NO_TAG = 0xffff;
 	// An index record: the slot in the low bits that the capacity needs, the mark's other bits
@@ -282,7 +283,9 @@ private:
 		return (unsigned)(((unsigned __int128)(divisor * h) * capacity) >> 64);
 	}
 
-	static size_t entryBytes(size_t length) { return sizeof(Entry) + length + 2; }
+	// The key, its terminator and the pool flag; at least a word for the key, which searches
+	// read whole
+	static size_t entryBytes(size_t length) { return sizeof(Entry) + (length + 2 > 8 ? length + 2 : 8); }
 	static bool poolable(size_t length) {
 		return alignof(Entry) <= POOL_STEP && entryBytes(length) <= POOL_SIZES * POOL_STEP;
 	}
@@ -331,11 +334,78 @@ private:
 	static size_t keyLength(const char* key);
 	// The bytes of a key shorter than 8 in the low end of a word, the rest zero
 	static uint64_t shortKeyWord(const char* key, size_t length);
+	// The same near the end of a page, byte by byte; out of line, as it is rare
+	__attribute__((noinline)) static uint64_t wordAtPageEnd(const char* key, size_t length) {
+		uint64_t word = 0;
+		memcpy(&word, key, length);
+		return word;
+	}
 	static unsigned hashBytes(const char* key, size_t length);
 	static uint32_t markOf(const char* key, size_t length);
-	// Length in the low byte (254 for any longer key), a mix of the first and last eight
-	// bytes in the high byte; never NO_TAG
-	static uint16_t tagOf(const char* key, size_t length);
+	// A key as the small maps' search sees it: its first eight bytes and the eight that end
+	// with its terminator (one word of the key and its terminator, the rest zero, for a key
+	// shorter than seven bytes), and which bytes of those words count. For a key of at most
+	// 15 bytes the two words hold it whole, terminator included, so equal words make a stored
+	// key the same key without its length being looked up.
+	struct Probe {
+		size_t length;
+		size_t lastAt;
+		uint64_t first;
+		uint64_t last;
+		uint64_t mask;
+	};
+	static Probe probeOf(const char* key, size_t length) {
+		Probe p;
+		p.length = length;
+		if(length >= 7) {
+			p.lastAt = length - 7;
+			p.first = load64(key);
+			p.last = load64(key + p.lastAt);
+			p.mask = ~(uint64_t)0;
+		} else {
+			p.lastAt = 0;
+			p.first = p.last = shortKeyWord(key, length + 1);
+			p.mask = ((uint64_t)1 << (8 * (length + 1))) - 1;
+		}
+		return p;
+	}
+	// The length's low eight bits in the low byte, a mix of the two words in the high byte;
+	// never NO_TAG
+	static uint16_t tagOf(const Probe& p) {
+		const uint64_t mixed = (p.first ^ (p.last >> 29 | p.last << 35)) * 0x9e3779b97f4a7c15ull;
+		return (uint16_t)((p.length & 0xff) | ((mixed >> 56) << 8));
+	}
+	static uint16_t tagOf(const char* key, size_t length) { return tagOf(probeOf(key, length)); }
+	// The same out of line, for keys already stored: growing keeps its loop compact
+	__attribute__((noinline)) static uint16_t storedTag(const char* key, size_t length) { return tagOf(key, length); }
+	// The reads follow the key's length, which the compiler's copies of these for a constant
+	// key cannot see
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+	// Whether the key stored in slot i, whose tag is the probe's, is the probe's key. The tag
+	// holds the low eight bits of the length, so for a probe of at most 255 bytes the stored
+	// key is at least as long and every read below stays within it.
+	bool sameKey(unsigned i, const char* key, const Probe& p) const {
+		const char* const stored = keyOf(m_slots[i]);
+		if(__builtin_expect(p.length <= 15, 1))
+			return (((load64(stored) ^ p.first) | (load64(stored + p.lastAt) ^ p.last)) & p.mask) == 0;
+#if defined(__SSE2__)
+		// Up to 31 bytes, the first 16 and the 16 that end with the terminator
+		if(p.length < 32) return sameBlock(stored, key) && sameBlock(stored + p.length - 15, key + p.length - 15);
+#endif
+		return sameLongKey(i, key, p.length, p.first, p.last);
+	}
+	// Keys of 32 bytes and more compare the bytes between the words too, out of line so that
+	// the short keys' search keeps its registers; from 256 bytes on, once the stored length
+	// is the same.
+	__attribute__((noinline)) bool sameLongKey(unsigned i, const char* key, size_t length, uint64_t first,
+	                                           uint64_t last) const {
+		if(length > 255 && info()[i].length != length) return false;
+		const char* const stored = keyOf(m_slots[i]);
+		return ((load64(stored) ^ first) | (load64(stored + length - 7) ^ last)) == 0 &&
+		       sameBytes(stored + 8, key + 8, length - 15);
+	}
+#pragma GCC diagnostic pop
 	// Whether n bytes at a and b are equal; both are keys of length n, so no read goes
 	// past their terminators
 	// (up to 16 bytes with two overlapping reads and no loop: most names are that short)
@@ -364,9 +434,9 @@ private:
 	// and by the index in a larger one
 	// Lookups take the scan inline, where it is a few instructions; insertion calls it out of
 	// line, which keeps its own code compact
-	__attribute__((always_inline)) unsigned scanInline(const char* key, size_t length, uint16_t tag) const;
-	__attribute__((noinline)) unsigned scan(const char* key, size_t length, uint16_t tag) const {
-		return scanInline(key, length, tag);
+	__attribute__((always_inline)) unsigned scanInline(const char* key, const Probe& probe, uint16_t tag) const;
+	__attribute__((noinline)) unsigned scan(const char* key, const Probe& probe, uint16_t tag) const {
+		return scanInline(key, probe, tag);
 	}
 	unsigned lookUp(const char* key, size_t length, uint32_t mark) const;
 	// Index maintenance in a block of more than SCAN_LIMIT slots
@@ -401,7 +471,7 @@ private:
 	                     uint16_t tag = NO_TAG) {
 		infoOf(slots, capacity)[s] = k;
 		if(capacity <= SCAN_LIMIT) {
-			tagsOf(slots, capacity)[s] = tag != NO_TAG ? tag : tagOf(keyOf(slots[s]), k.length);
+			tagsOf(slots, capacity)[s] = tag != NO_TAG ? tag : storedTag(keyOf(slots[s]), k.length);
 		} else {
 			marksOf(slots, capacity)[s] = mark;
 			indexAdd(slots, capacity, mark, s);
@@ -418,7 +488,9 @@ private:
 	unsigned slotOf(const char* key) const {
 		if(!m_slots) return NO_SLOT;
 		const size_t length = keyLength(key);
-		return isSmall() ? scanInline(key, length, tagOf(key, length)) : lookUp(key, length, markOf(key, length));
+		if(!isSmall()) return lookUp(key, length, markOf(key, length));
+		const Probe probe = probeOf(key, length);
+		return scanInline(key, probe, tagOf(probe));
 	}
 
 	Entry** m_slots;
@@ -512,9 +584,17 @@ template <typename T> T& HashMap<T>::operator[](const char* key) {
 	if(!m_slots) rehash(8);
 	const size_t length = keyLength(key);
 	const bool small = isSmall();
-	const uint32_t mark = small ? 0 : markOf(key, length);
-	const uint16_t tag = small ? tagOf(key, length) : NO_TAG;
-	unsigned s = small ? scan(key, length, tag) : lookUp(key, length, mark);
+	uint32_t mark = 0;
+	uint16_t tag = NO_TAG;
+	unsigned s;
+	if(small) {
+		const Probe probe = probeOf(key, length);
+		tag = tagOf(probe);
+		s = scan(key, probe, tag);
+	} else {
+		mark = markOf(key, length);
+		s = lookUp(key, length, mark);
+	}
 	if(s == NO_SLOT) {
 		const unsigned h = hashBytes(key, length);
 		s = firstFree(m_slots, m_capacity, h);
@@ -659,28 +739,14 @@ template <typename T> __attribute__((no_sanitize_address)) size_t HashMap<T>::ke
 #pragma GCC diagnostic ignored "-Warray-bounds"
 template <typename T>
 __attribute__((no_sanitize_address)) uint64_t HashMap<T>::shortKeyWord(const char* key, size_t length) {
-	uint64_t word = 0;
 	if((reinterpret_cast<uintptr_t>(key) & 4095) <= 4096 - 8) {
+		uint64_t word;
 		memcpy(&word, key, 8);
 		return word & ((uint64_t(1) << (8 * length)) - 1);
 	}
-	memcpy(&word, key, length);
-	return word;
+	return wordAtPageEnd(key, length);
 }
 #pragma GCC diagnostic pop
-
-template <typename T> uint16_t HashMap<T>::tagOf(const char* key, size_t length) {
-	uint64_t first;
-	uint64_t last;
-	if(length >= 8) {
-		first = load64(key);
-		last = load64(key + length - 8);
-	} else {
-		first = last = shortKeyWord(key, length);
-	}
-	const uint64_t mixed = (first ^ (last >> 29 | last << 35)) * 0x9e3779b97f4a7c15ull;
-	return (uint16_t)((length < 254 ? length : 254) | ((mixed >> 56) << 8));
-}
 
 template <typename T> uint32_t HashMap<T>::markOf(const char* key, size_t length) {
 	uint64_t m = (length + 1) * 0x9e3779b97f4a7c15ull;
@@ -718,7 +784,7 @@ template <typename T> unsigned HashMap<T>::indexOf(const char* key, unsigned cap
 	return NO_SLOT;
 }
 
-template <typename T> inline unsigned HashMap<T>::scanInline(const char* key, size_t length, uint16_t tag) const {
+template <typename T> inline unsigned HashMap<T>::scanInline(const char* key, const Probe& probe, uint16_t tag) const {
 	const uint16_t* const tags = tagsOf(m_slots, m_capacity);
 #if defined(__SSE2__)
 	const __m128i wanted = _mm_set1_epi16((short)tag);
@@ -728,13 +794,12 @@ template <typename T> inline unsigned HashMap<T>::scanInline(const char* key, si
 	unsigned candidates = (unsigned)_mm_movemask_epi8(_mm_packs_epi16(low, high));
 	while(candidates) {
 		const unsigned i = (unsigned)__builtin_ctz(candidates);
-		if((length < 254 || info()[i].length == length) && sameBytes(keyOf(m_slots[i]), key, length)) return i;
+		if(sameKey(i, key, probe)) return i;
 		candidates &= candidates - 1;
 	}
 #else
 	for(unsigned i = 0; i < m_capacity; ++i) {
-		if(tags[i] == tag && (length < 254 || info()[i].length == length) && sameBytes(keyOf(m_slots[i]), key, length))
-			return i;
+		if(tags[i] == tag && sameKey(i, key, probe)) return i;
 	}
 #endif
 	return NO_SLOT;

@@ -473,6 +473,43 @@ TEST(HashMap, LookupsAcrossLengthClasses) {
 	}
 }
 
+// Keys whose lengths differ by 256 share the length bits of a small map's tags. The map still
+// tells them apart, also when the longer begins with the shorter, and asking for either reads
+// nothing past the other: every key sits in a buffer that ends with its terminator. Nor does a
+// small map take a key that differs from a stored one in a single byte for it.
+TEST(HashMap, SmallMapsTellApartKeysThatShareTheirTags) {
+	std::mt19937 rng(5);
+	auto exact = [](const std::string& key) { return std::vector<char>(key.c_str(), key.c_str() + key.size() + 1); };
+	for(size_t length : {0, 4, 7, 15, 16, 20, 31, 44}) {
+		for(int trial = 0; trial < 600; ++trial) {
+			const std::string shortKey = randomKey(rng, length);
+			const std::string longKey = trial % 2 ? shortKey + randomKey(rng, 256) : randomKey(rng, length + 256);
+			const std::vector<char> shortCopy = exact(shortKey), longCopy = exact(longKey);
+			HashMap<int> map(8);
+			map[longKey.c_str()] = 1;
+			ASSERT_FALSE(map.contains(shortCopy.data())) << length << " trial " << trial;
+			map[shortKey.c_str()] = 2;
+			ASSERT_EQ(map.get(longCopy.data(), 0), 1) << length << " trial " << trial;
+			ASSERT_EQ(map.get(shortCopy.data(), 0), 2) << length << " trial " << trial;
+			map.erase(longCopy.data());
+			ASSERT_FALSE(map.contains(longCopy.data())) << length << " trial " << trial;
+			ASSERT_EQ(map.get(shortCopy.data(), 0), 2) << length << " trial " << trial;
+		}
+	}
+	// A key that differs in one byte, wherever it is, is another key
+	for(size_t length = 1; length <= 40; ++length) {
+		const std::string key = randomKey(rng, length);
+		HashMap<int> map(8);
+		map[key.c_str()] = 1;
+		ASSERT_TRUE(map.contains(exact(key).data()));
+		for(size_t at = 0; at < length; ++at) {
+			std::string changed = key;
+			changed[at] = (char)(changed[at] == 'Q' ? 'R' : 'Q');
+			ASSERT_FALSE(map.contains(exact(changed).data())) << length << " at " << at;
+		}
+	}
+}
+
 // A large map and its copy live apart: erasing, clearing and refilling one leaves the other's
 // keys, values and walk as they were
 TEST(HashMap, LargeCopiesLiveApart) {
