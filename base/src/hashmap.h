@@ -375,9 +375,10 @@ private:
 		const uint64_t mixed = (p.first ^ (p.last >> 29 | p.last << 35)) * 0x9e3779b97f4a7c15ull;
 		return (uint16_t)((p.length & 0xff) | ((mixed >> 56) << 8));
 	}
-	static uint16_t tagOf(const char* key, size_t length) { return tagOf(probeOf(key, length)); }
-	// The same out of line, for keys already stored: growing keeps its loop compact
-	__attribute__((noinline)) static uint16_t storedTag(const char* key, size_t length) { return tagOf(key, length); }
+	// The tag of a stored key, out of line: growing keeps its loop compact
+	__attribute__((noinline)) static uint16_t tagOf(const char* key, size_t length) {
+		return tagOf(probeOf(key, length));
+	}
 	// The reads follow the key's length, which the compiler's copies of these for a constant
 	// key cannot see
 #pragma GCC diagnostic push
@@ -471,7 +472,7 @@ private:
 	                     uint16_t tag = NO_TAG) {
 		infoOf(slots, capacity)[s] = k;
 		if(capacity <= SCAN_LIMIT) {
-			tagsOf(slots, capacity)[s] = tag != NO_TAG ? tag : storedTag(keyOf(slots[s]), k.length);
+			tagsOf(slots, capacity)[s] = tag != NO_TAG ? tag : tagOf(keyOf(slots[s]), k.length);
 		} else {
 			marksOf(slots, capacity)[s] = mark;
 			indexAdd(slots, capacity, mark, s);
