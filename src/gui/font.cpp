@@ -103,41 +103,55 @@ namespace {
 		char* m_bytes;
 	};
 
+	// Transparent texels around every glyph cell and along the texture's edges. A glyph quad
+	// samples its texture with linear filtering, which reads one texel beyond the cell's edge
+	// when text is drawn at another size than the font's own; that texel must never belong to
+	// a neighbour, nor wrap around to the far edge of the texture.
+	const int GLYPH_GAP = 1;
+
 	// Glyph rectangles of codes 32 to 127 in rows of the line height, each as wide as the
-	// character's advance (never wider than the texture); returns the bottom of the last row
+	// character's advance (never wider than the texture), apart by the gap; returns the bottom
+	// of the last row including the gap below it
 	int layoutGlyphs(const OpenFace& face, int width, Rect* glyphs) {
 		const int lineHeight = face.lineHeight();
-		Point pen(0, 0);
+		Point pen(GLYPH_GAP, GLYPH_GAP);
 		for(int code = 32; code < 128; ++code) {
 			if(FT_Load_Char(face.get(), code, FT_LOAD_DEFAULT)) continue;
-			const int advance = std::min(width, (int)((face.get()->glyph->advance.x + 32) >> 6));
-			if(pen.x + advance > width) {
-				pen.x = 0;
-				pen.y += lineHeight;
+			const int advance = std::min(width - 2 * GLYPH_GAP, (int)((face.get()->glyph->advance.x + 32) >> 6));
+			if(pen.x + advance + GLYPH_GAP > width) {
+				pen.x = GLYPH_GAP;
+				pen.y += lineHeight + GLYPH_GAP;
 			}
 			glyphs[code] = Rect(pen.x, pen.y, advance, lineHeight);
-			pen.x += advance;
+			pen.x += advance + GLYPH_GAP;
 		}
-		return pen.y + lineHeight;
+		return pen.y + lineHeight + GLYPH_GAP;
 	}
 
 	// White text on black: byte 0 of each output pixel is the luminance (always 255), byte 1
-	// the coverage, drawn at the glyph rectangles' places
+	// the coverage, drawn into the glyph rectangles. A glyph only ever inks its own rectangle:
+	// one whose bitmap reaches past its advance (the hook of a J or a j, the arm of an f) is
+	// moved inside it as far as the rectangle allows and cut at its edges, so that no glyph
+	// shows a piece of another.
 	void rasterise(const OpenFace& face, const Rect* glyphs, int width, int height, unsigned char* out) {
 		const int ascent = face.ascent();
 		for(int code = 32; code < 128; ++code) {
-			if(glyphs[code].w <= 0 || FT_Load_Char(face.get(), code, FT_LOAD_RENDER)) continue;
+			const Rect& cell = glyphs[code];
+			if(cell.w <= 0 || FT_Load_Char(face.get(), code, FT_LOAD_RENDER)) continue;
 			const FT_GlyphSlot slot = face.get()->glyph;
 			const FT_Bitmap& bitmap = slot->bitmap;
-			const int left = glyphs[code].x + slot->bitmap_left;
-			const int top = glyphs[code].y + ascent - slot->bitmap_top;
+			int left = cell.x + slot->bitmap_left;
+			if(left + (int)bitmap.width > cell.x + cell.w) left = cell.x + cell.w - (int)bitmap.width;
+			if(left < cell.x) left = cell.x;
+			const int top = cell.y + ascent - slot->bitmap_top;
+			const int right = std::min(width, cell.x + cell.w), bottom = std::min(height, cell.y + cell.h);
 			for(unsigned row = 0; row < bitmap.rows; ++row) {
 				const int y = top + (int)row;
-				if(y < 0 || y >= height) continue;
+				if(y < cell.y || y >= bottom) continue;
 				const unsigned char* src = bitmap.buffer + (long)row * bitmap.pitch;
 				for(unsigned col = 0; col < bitmap.width; ++col) {
 					const int x = left + (int)col;
-					if(x < 0 || x >= width) continue;
+					if(x < cell.x || x >= right) continue;
 					unsigned char value = src[col];
 					if(bitmap.pixel_mode == FT_PIXEL_MODE_MONO) value = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
 					unsigned char& alpha = out[(x + y * width) * 2 + 1];

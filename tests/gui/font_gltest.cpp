@@ -67,12 +67,16 @@ TEST_F(FontGL, GlyphTableOfTheSystemFace) {
 		const Rect& g = font->getGlyph(code);
 		EXPECT_GT(g.w, 0) << code;
 		EXPECT_EQ(lineHeight, g.h) << code;
-		EXPECT_LE(g.x + g.w, font->getTextureWidth()) << code;
-		EXPECT_LE(g.y + g.h, font->getTextureHeight()) << code;
-		// Laid out in reading order: same row further right, or the start of the next row
+		// Clear of the texture's edges, where filtering would wrap around to the far side
+		EXPECT_GT(g.x, 0) << code;
+		EXPECT_GT(g.y, 0) << code;
+		EXPECT_LT(g.x + g.w, font->getTextureWidth()) << code;
+		EXPECT_LT(g.y + g.h, font->getTextureHeight()) << code;
+		// Laid out in reading order, with a free texel between neighbours: same row further
+		// right, or the start of a lower row
 		if(code > 32) {
-			const bool sameRow = g.y == previous.y && g.x == previous.x + previous.w;
-			const bool nextRow = g.y == previous.y + lineHeight && g.x == 0;
+			const bool sameRow = g.y == previous.y && g.x > previous.x + previous.w;
+			const bool nextRow = g.y > previous.y + lineHeight && g.x < previous.x;
 			EXPECT_TRUE(sameRow || nextRow) << code;
 		}
 		previous = g;
@@ -201,6 +205,99 @@ std::string pinnedFace(const char* fileName) {
 		if(it->path().filename() == fileName) return it->path().string();
 	}
 	return std::string();
+}
+
+// White text printed on black into an off-screen target with the state the GUI draws in,
+// read back whole. Rows count from the top.
+class TextTarget {
+public:
+	static const int SIZE = 128;
+	TextTarget() : m_buffer(SIZE, SIZE, base::FrameBuffer::COLOUR), m_pixels(SIZE * SIZE * 4) {
+		m_buffer.bind();
+		glMatrixMode(GL_PROJECTION);
+		glPushMatrix();
+		glLoadIdentity();
+		glOrtho(0, SIZE, SIZE, 0, -1, 1);
+		glMatrixMode(GL_MODELVIEW);
+		glLoadIdentity();
+		glDisable(GL_DEPTH_TEST);
+		glEnable(GL_TEXTURE_2D);
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	}
+	~TextTarget() {
+		glMatrixMode(GL_PROJECTION);
+		glPopMatrix();
+		glMatrixMode(GL_MODELVIEW);
+		glEnable(GL_DEPTH_TEST);
+		base::FrameBuffer::screen.bind();
+	}
+	void print(const gui::Font& font, int size, const char* text) {
+		glClearColor(0, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		glColor4f(1, 1, 1, 1);
+		font.print(8, 8, size, text);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, m_pixels.data());
+	}
+	// The lowest row holding a pixel of at least a sixth of full brightness; -1 when none
+	int lowestInk() const {
+		for(int row = SIZE - 1; row >= 0; --row) {
+			const unsigned char* line = m_pixels.data() + (size_t)(SIZE - 1 - row) * SIZE * 4;
+			for(int x = 0; x < SIZE; ++x) {
+				if(line[x * 4] > 42) return row;
+			}
+		}
+		return -1;
+	}
+
+private:
+	base::FrameBuffer m_buffer;
+	std::vector<unsigned char> m_pixels;
+};
+
+// Glyphs lie next to each other in the font's texture. A glyph must show nothing of its
+// neighbours: neither a neighbour's bitmap reaching into its cell (the hook of a descending J
+// left a speck under the I) nor, when the text is scaled, texels that filtering reads across
+// the cell's edge. Letters that never descend must leave every row below the baseline dark.
+TEST(FontFaceGL, LettersWithoutDescendersLeaveTheRowsBelowTheBaselineDark) {
+	GL_TEST_REQUIRE_CONTEXT();
+	struct Face {
+		std::string name;
+		int size;
+		gui::Font::Source source;
+	};
+	// The faces the game's screen and console use, and installed faces pinned by file
+	std::vector<Face> faces = {{"sans", 18, gui::Font::SYSTEM_FACE},
+	                           {"sans:bold", 13, gui::Font::SYSTEM_FACE},
+	                           {"sans:bold", 20, gui::Font::SYSTEM_FACE},
+	                           {"sans:bold", 34, gui::Font::SYSTEM_FACE},
+	                           {"helvetica", 24, gui::Font::SYSTEM_FACE}};
+	for(const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "DejaVuSans.ttf"}) {
+		const std::string path = pinnedFace(file);
+		if(path.empty()) continue;
+		for(int size : {12, 17, 24}) faces.push_back({path, size, gui::Font::FONT_FILE});
+	}
+	const char letters[] = "ABCDEFGHIKLMNOPRSTUVWXZabcdefhiklmnorstuvwxz";
+	TextTarget target;
+	for(const Face& face : faces) {
+		const gui::Font font(face.name.c_str(), face.size, face.source);
+		ASSERT_GT(font.getGlyph('H').w, 0) << face.name;
+		// At the font's own size, and scaled down and up as the console and the tables do
+		for(int size : {face.size, face.size * 2 / 3, face.size * 3 / 2}) {
+			target.print(font, size, "H");
+			const int baseline = target.lowestInk();
+			ASSERT_GT(baseline, 8) << face.name << " " << face.size;
+			for(const char* c = letters; *c; ++c) {
+				const char text[] = {*c, 0};
+				target.print(font, size, text);
+				// Round letters may reach a row lower than the flat H
+				EXPECT_LE(target.lowestInk(), baseline + 1)
+				    << "'" << *c << "' of " << face.name << " " << face.size << " printed at " << size;
+			}
+		}
+	}
+	EXPECT_FALSE(GL_CHECK_ERROR());
 }
 
 TEST(FontFaceGL, EveryGlyphRectangleLiesInsideItsTexture) {
