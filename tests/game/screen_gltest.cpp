@@ -7,6 +7,7 @@
 #include "src/gui/icon.h"
 #include "src/gui/iconlist.h"
 #include "src/gui/label.h"
+#include "src/gui/listbox.h"
 #include "src/gui/progressbar.h"
 #include "src/gui/renderer.h"
 #include "src/gui/root.h"
@@ -16,6 +17,9 @@
 #include "src/gui/table.h"
 #include "src/gui/textbox.h"
 #include "src/gui/window.h"
+
+#include "base/src/framebuffer.h"
+#include "base/src/opengl.h"
 #include "tests/support/gl_environment.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/testpaths.h"
@@ -299,6 +303,171 @@ TEST_F(ScreenDefinition, InformationLineGrowsWithItsText) {
 		    << rectText(label->getRect()) << " outside " << rectText(box->getRect());
 		EXPECT_TRUE(inside(Rect(0, 0, 1280, 1024), box->getRect())) << rectText(box->getRect());
 		EXPECT_FALSE(box->isTangible());
+	}
+}
+
+// The pixels of an image of the root's renderer, RGBA rows from the top
+std::vector<unsigned char> imagePixels(gui::Renderer* renderer, int image) {
+	const Point size = renderer->getImageSize(image);
+	std::vector<unsigned char> pixels((size_t)size.x * size.y * 4);
+	renderer->bindImage(image);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+	renderer->bindImage(-1);
+	return pixels;
+}
+
+// Every state of a skin drawn from a generated image is one whole cell of it: a frame whose
+// edges have the line's colour all round and a different colour inside. A rectangle that
+// does not fit the cells shows a strip of the neighbouring state (a bright line beside a text
+// box, like a caret after the combo box's button).
+TEST_F(ScreenDefinition, SkinStatesAreWholeCellsOfTheirImages) {
+	gui::Renderer* renderer = root->getRenderer();
+	int checked = 0;
+	for(const char* name : root->getSkinNames()) {
+		const gui::Skin* skin = root->getSkin(name);
+		if(skin->getImage() < 0) continue;
+		const Point size = renderer->getImageSize(skin->getImage());
+		const std::vector<unsigned char> pixels = imagePixels(renderer, skin->getImage());
+		auto colour = [&](int x, int y) {
+			const unsigned char* p = &pixels[((size_t)y * size.x + x) * 4];
+			return (unsigned)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+		};
+		for(int state = 0; state < skin->getStateCount(); ++state) {
+			SCOPED_TRACE(std::string(name) + " state " + std::to_string(state));
+			const Rect r = const_cast<gui::Skin*>(skin)->getState(state).m_rect;
+			ASSERT_TRUE(r.w > 2 && r.h > 2 && inside(Rect(0, 0, size.x, size.y), r)) << rectText(r);
+			const int midX = r.x + r.w / 2, midY = r.y + r.h / 2;
+			const unsigned line = colour(r.x, midY);
+			EXPECT_EQ(line, colour(r.right() - 1, midY)) << "right edge of " << rectText(r);
+			EXPECT_EQ(line, colour(midX, r.y)) << "top edge of " << rectText(r);
+			EXPECT_EQ(line, colour(midX, r.bottom() - 1)) << "bottom edge of " << rectText(r);
+			EXPECT_NE(line, colour(midX, midY)) << "inside of " << rectText(r);
+			++checked;
+		}
+	}
+	EXPECT_GT(checked, 20);
+}
+
+// Windows, and a drop-down list lifted above everything, hide what lies behind them: drawn
+// over white and over black, each shows the same pixels
+TEST_F(ScreenDefinition, WindowsAndOpenListsHideWhatLiesBehindThem) {
+	base::FrameBuffer target(1280, 1024, base::FrameBuffer::COLOUR);
+	target.bind();
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	// The pixels of the rectangle without its round corners, drawn over a grey level
+	auto drawOver = [&](float background, const Rect& r) {
+		glClearColor(background, background, background, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+		root->draw();
+		std::vector<unsigned char> pixels((size_t)r.w * r.h * 4);
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glReadPixels(r.x, 1024 - r.bottom(), r.w, r.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		for(int y = 0; y < r.h; ++y) {
+			for(int x = 0; x < r.w; ++x) {
+				const bool corner = (x < 8 || x >= r.w - 8) && (y < 8 || y >= r.h - 8);
+				unsigned char* p = &pixels[((size_t)y * r.w + x) * 4];
+				if(corner) p[0] = p[1] = p[2] = 0;
+				p[3] = 0;
+			}
+		}
+		return pixels;
+	};
+	// How many pixels of the rectangle show what lies behind
+	auto seeThrough = [&](const Rect& r) {
+		const std::vector<unsigned char> overWhite = drawOver(1, r), overBlack = drawOver(0, r);
+		int count = 0;
+		for(size_t i = 0; i < overWhite.size(); i += 4) count += memcmp(&overWhite[i], &overBlack[i], 4) != 0;
+		return count;
+	};
+	auto showAlone = [&](Widget* shown) {
+		for(Widget* top : *root->getRootWidget()) top->setVisible(top == shown);
+	};
+	int checked = 0;
+	for(const char* name : {"options", "shop", "joblist"}) {
+		SCOPED_TRACE(name);
+		Widget* window = widget(name);
+		ASSERT_NE(window, nullptr);
+		showAlone(window);
+		EXPECT_EQ(0, seeThrough(window->getRect())) << rectText(window->getRect());
+		++checked;
+	}
+	gui::Combobox* resolution = root->getWidget<gui::Combobox>("resolution");
+	ASSERT_NE(resolution, nullptr);
+	for(const char* mode : {"640x480", "800x600", "1280x1024"}) resolution->addItem(mode, gui::Any());
+	showAlone(widget("options"));
+	resolution->showList();
+	ASSERT_TRUE(resolution->isListVisible());
+	for(Widget* top : *root->getRootWidget()) top->setVisible(top == resolution->getList());
+	EXPECT_EQ(0, seeThrough(resolution->getList()->getRect())) << rectText(resolution->getList()->getRect());
+	base::FrameBuffer::screen.bind();
+	EXPECT_FALSE(GL_CHECK_ERROR());
+	EXPECT_EQ(checked, 3);
+}
+
+// The volume sliders and the scroll bars of lists and tables show their value by where the
+// block stands between the step buttons: it never covers a button, and it moves with the value
+TEST_F(ScreenDefinition, ScrollBlocksMoveBetweenTheStepButtons) {
+	std::vector<gui::Scrollbar*> bars;
+	for(const char* name : {"musicvolume", "sfxvolume", "uivolume"})
+		bars.push_back(root->getWidget<gui::Scrollbar>(name));
+	gui::Combobox* resolution = root->getWidget<gui::Combobox>("resolution");
+	ASSERT_NE(resolution, nullptr);
+	bars.push_back(resolution->getList()->getTemplatePart<gui::Scrollbar>("_scroll"));
+	gui::Table* jobs = root->getWidget<gui::Table>("jobs");
+	ASSERT_NE(jobs, nullptr);
+	bars.push_back(jobs->getTemplatePart<gui::Scrollbar>("_vscroll"));
+	for(gui::Scrollbar* bar : bars) {
+		ASSERT_NE(bar, nullptr);
+		SCOPED_TRACE(bar->getName().c_str());
+		Widget* up = bar->findTemplatePart("_scrollUp");
+		Widget* down = bar->findTemplatePart("_scrollDown");
+		Widget* block = bar->findTemplatePart("_scrollBlock");
+		ASSERT_TRUE(up && down && block);
+		// A list with nothing to scroll: give it a range and a block shorter than its track
+		const Point range = bar->getRange();
+		if(range.x == range.y) {
+			bar->setRange(0, 100, 1);
+			bar->setBlockSize(0.25f);
+		}
+		const int axis = bar->getOrientation();
+		int last = -1;
+		for(int value : {bar->getRange().x, (bar->getRange().x + bar->getRange().y) / 2, bar->getRange().y}) {
+			bar->setValue(value);
+			const Rect b = block->getRect();
+			EXPECT_TRUE(inside(bar->getRect(), b)) << value << ": " << rectText(b);
+			EXPECT_FALSE(Rect(b).intersect(up->getRect()).w > 0 && Rect(b).intersect(up->getRect()).h > 0)
+			    << value << ": " << rectText(b) << " covers " << rectText(up->getRect());
+			EXPECT_FALSE(Rect(b).intersect(down->getRect()).w > 0 && Rect(b).intersect(down->getRect()).h > 0)
+			    << value << ": " << rectText(b) << " covers " << rectText(down->getRect());
+			const int at = axis ? b.y : b.x;
+			EXPECT_GT(at, last) << value;
+			last = at;
+		}
+	}
+}
+
+// The combo box shows the chosen item's icon in its own icon part only: the arrow of its
+// button stays an arrow pointing down
+TEST_F(ScreenDefinition, ChoosingAResolutionKeepsTheArrowOfTheComboBox) {
+	gui::Combobox* resolution = root->getWidget<gui::Combobox>("resolution");
+	ASSERT_NE(resolution, nullptr);
+	gui::Widget* button = resolution->findTemplatePart("_button");
+	ASSERT_NE(button, nullptr);
+	gui::IconList* glyphs = root->getIconList("glyphs");
+	ASSERT_NE(glyphs, nullptr);
+	auto arrow = [&]() -> gui::Icon* {
+		for(int i = 0; i < button->getTemplatePartCount(); ++i) {
+			if(gui::Icon* icon = Widget::cast<gui::Icon>(button->getTemplatePart(i))) return icon;
+		}
+		return nullptr;
+	};
+	ASSERT_NE(arrow(), nullptr);
+	for(const char* mode : {"800x600", "1280x1024"}) resolution->addItem(mode, gui::Any());
+	for(unsigned item : {1u, 0u, 5u}) {
+		resolution->selectItem(item);
+		EXPECT_EQ(arrow()->getIconList(), glyphs) << item;
+		EXPECT_EQ(arrow()->getIcon(), glyphs->find("down")) << item;
 	}
 }
 
