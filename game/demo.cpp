@@ -223,7 +223,9 @@ void Demo::update() {
 	handlePauseKeys(blocked);
 
 	int mx = 0, my = 0;
-	const int buttons = base::Game::mousePosition(mx, my);
+	// A button pressed and let go within one step is held for this step as the widgets see
+	// it, or they would never notice the click; they see it let go in the next
+	const int buttons = base::Game::mousePosition(mx, my) | base::Game::mouseClicked();
 	const Point size = base::Game::getSize();
 	m_gui->mouseEvent(Point(mx, size.y - my), buttons, (int)base::Game::mouseWheel());
 	m_gui->keyEvent(base::Game::lastKey(), (unsigned short)base::Game::lastChar());

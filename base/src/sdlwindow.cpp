@@ -56,13 +56,15 @@ void* getGLProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 SDLWindow::SDLWindow(int width, int height, bool fullscreen, int colourBits, int depthBits, int samples)
     : Window(width, height, fullscreen, colourBits, depthBits, samples), m_window(nullptr), m_context(nullptr),
-      m_mouse(0, 0), m_pressedThisPump(0), m_releaseNextPump(0), m_hidden(false) {
+      m_mouse(0, 0), m_held(nullptr), m_stepMouse(0, 0), m_lastStepMouse(0, 0), m_keyPressed(false),
+      m_buttonPressed(false), m_buttonsChanged(0), m_hidden(false) {
 	memset(m_cursors, 0, sizeof(m_cursors));
 	initVideo();
 }
 
 SDLWindow::~SDLWindow() {
 	destroy();
+	delete m_held;
 	for(SDL_Cursor*& cursor : m_cursors) {
 		if(cursor) SDL_FreeCursor(cursor);
 		cursor = nullptr;
@@ -220,13 +222,48 @@ static bool isSystemKey(const SDL_KeyboardEvent& key) {
 	return (key.keysym.mod & KMOD_ALT) != 0;
 }
 
+// A second key press or button press in one step would replace the first in the input state,
+// and a button that goes down and up again in one step would show no held button. A button
+// event waits for two steps that read the pointer where it happened: in the first the pointer
+// moves there (the GUI takes its hover widget only while no button is held), in the second
+// the button acts there.
+bool SDLWindow::holdsBack(const SDL_Event& event) const {
+	switch(event.type) {
+		case SDL_KEYDOWN:
+			return m_keyPressed && !isSystemKey(event.key);
+		case SDL_MOUSEBUTTONDOWN:
+		case SDL_MOUSEBUTTONUP: {
+			if(event.button.button < 1 || event.button.button > 3) return false;
+			const int mask = 1 << (event.button.button - 1);
+			if(event.type == SDL_MOUSEBUTTONDOWN && m_buttonPressed) return true;
+			const Point at(event.button.x, event.button.y);
+			return (m_buttonsChanged & mask) || at != m_stepMouse || at != m_lastStepMouse;
+		}
+		default:
+			return false;
+	}
+}
+
 int SDLWindow::pumpEvents(Input* input) {
-	for(int button = 1; button <= 3; ++button)
-		if(m_releaseNextPump & 1 << (button - 1)) input->mouseEvent(button, false);
-	m_releaseNextPump = 0;
-	m_pressedThisPump = 0;
+	m_lastStepMouse = m_stepMouse;
+	m_stepMouse = m_mouse;
+	m_keyPressed = m_buttonPressed = false;
+	m_buttonsChanged = 0;
 	SDL_Event event;
-	while(SDL_PollEvent(&event)) {
+	for(;;) {
+		if(m_held) {
+			event = *m_held;
+			delete m_held;
+			m_held = nullptr;
+		} else if(!SDL_PollEvent(&event)) {
+			break;
+		}
+		if(holdsBack(event)) {
+			// Everything behind it stays in the system's queue, so the order is kept
+			m_held = new SDL_Event(event);
+			if(event.type != SDL_KEYDOWN) m_mouse = Point(event.button.x, event.button.y);
+			break;
+		}
 		switch(event.type) {
 			case SDL_QUIT:
 				return 256;
@@ -236,8 +273,10 @@ int SDLWindow::pumpEvents(Input* input) {
 				break;
 			case SDL_KEYDOWN:
 			case SDL_KEYUP:
-				if(!isSystemKey(event.key))
+				if(!isSystemKey(event.key)) {
 					input->keyEvent(scanIndex(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+					if(event.type == SDL_KEYDOWN) m_keyPressed = true;
+				}
 				break;
 			case SDL_MOUSEMOTION:
 				m_mouse = Point(event.motion.x, event.motion.y);
@@ -246,15 +285,10 @@ int SDLWindow::pumpEvents(Input* input) {
 			case SDL_MOUSEBUTTONUP:
 				m_mouse = Point(event.button.x, event.button.y);
 				if(event.button.button >= 1 && event.button.button <= 3) {
-					const int mask = 1 << (event.button.button - 1);
-					if(event.type == SDL_MOUSEBUTTONDOWN) {
-						m_pressedThisPump |= mask;
-						m_releaseNextPump &= ~mask;
-					} else if(m_pressedThisPump & mask) {
-						m_releaseNextPump |= mask;
-						break;
-					}
-					input->mouseEvent(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+					const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+					m_buttonsChanged |= 1 << (event.button.button - 1);
+					m_buttonPressed |= down;
+					input->mouseEvent(event.button.button, down);
 				}
 				break;
 			case SDL_MOUSEWHEEL: {

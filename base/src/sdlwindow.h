@@ -7,6 +7,7 @@
 
 struct SDL_Window;
 struct SDL_Cursor;
+union SDL_Event;
 
 namespace base {
 class SDLWindow : public Window {
@@ -45,11 +46,19 @@ private:
 	void* m_context;
 	SDL_Cursor* m_cursors[CURSOR_CACHE_SIZE];
 	std::vector<SDL_Cursor*> m_replacedCursors;
+	// Whether the event must wait for the next step; see pumpEvents
+	bool holdsBack(const SDL_Event& event) const;
 	Point m_mouse; // last known pointer position, client coordinates, y down
-	// A click whose press and release arrive in one step would leave no held button for the
-	// step to see; its release is kept back until the next step's events.
-	int m_pressedThisPump;
-	int m_releaseNextPump;
+	// The input state keeps one key press and one button press per step, and reads the
+	// pointer once at the start of a step. Events that arrive faster than that (a fast typist,
+	// a quick click on a slow frame) wait here, and the ones behind them in the system's queue,
+	// to be handed on in order in the following steps.
+	SDL_Event* m_held;
+	Point m_stepMouse;     // the pointer position the current step reads
+	Point m_lastStepMouse; // and the one the step before read
+	bool m_keyPressed;     // a key went down in this step
+	bool m_buttonPressed;  // a button went down in this step
+	int m_buttonsChanged;  // buttons pressed or released in this step
 	bool m_hidden;
 };
 } // namespace base

@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,10 +69,37 @@ TEST_F(GameWindow, OpensWithTheTitleSizeAndClearColour) {
 	EXPECT_EQ(alignment, 1);
 }
 
-TEST_F(GameWindow, PumpFeedsKeysButtonsWheelAndMouse) {
-	base::Window* window = base::Game::getWindow();
-	base::Input* input = base::Game::getInput();
+void pushMotion(int x, int y) {
+	SDL_Event e = {};
+	e.type = SDL_MOUSEMOTION;
+	e.motion.x = x;
+	e.motion.y = y;
+	SDL_PushEvent(&e);
+}
 
+// One step as the frame loop runs it: the per-step state is cleared, then the events come
+void step() {
+	base::Input* input = base::Game::getInput();
+	input->update();
+	base::Game::getWindow()->pumpEvents(input);
+}
+
+// What a step saw of the mouse: the button clicked, the buttons held and the pointer (y up)
+std::string mouseSeen() {
+	int x = 0, y = 0;
+	const int held = base::Game::mousePosition(x, y);
+	return "c" + std::to_string(base::Game::mouseClicked()) + " h" + std::to_string(held) + " " + std::to_string(x) +
+	       "," + std::to_string(y);
+}
+
+// The queue and the held-back events are emptied between cases
+void settle() {
+	for(int i = 0; i < 50; ++i) step();
+	base::Game::getInput()->reset();
+}
+
+TEST_F(GameWindow, PumpFeedsKeysButtonsWheelAndMouse) {
+	pushMotion(10, 20);
 	pushKey(SDL_SCANCODE_LSHIFT, true);
 	pushKey(SDL_SCANCODE_3, true);
 	pushKey(SDL_SCANCODE_Q, true, KMOD_LALT); // system key: never reaches the input state
@@ -84,75 +112,156 @@ TEST_F(GameWindow, PumpFeedsKeysButtonsWheelAndMouse) {
 	wheel.wheel.preciseY = -2.0f;
 	SDL_PushEvent(&wheel);
 
-	input->update();
-	EXPECT_EQ(window->pumpEvents(input), 0);
+	// One key press and one button press per step; what follows a held-back event waits too.
+	// The buttons wait for a step that shows the pointer where they were pressed.
+	step();
+	EXPECT_EQ(base::Game::lastKey(), KEY_LSHIFT);
+	EXPECT_EQ(base::Game::lastChar(), 0);
+	step();
 	EXPECT_EQ(base::Game::lastKey(), KEY_3);
 	EXPECT_EQ((unsigned char)base::Game::lastChar(), 0xA3);
 	EXPECT_FALSE(base::Game::keyDown(KEY_Q));
 	EXPECT_FALSE(base::Game::keyDown(KEY_F10));
-	EXPECT_EQ(base::Game::mouseClicked(), 4);
-	EXPECT_EQ(base::Game::mouseButtons(), 5);
+	EXPECT_EQ(mouseSeen(), "c0 h0 10,1004");
+	step();
+	EXPECT_EQ(base::Game::lastKey(), 0);
+	EXPECT_EQ(mouseSeen(), "c1 h1 10,1004");
+	step();
+	EXPECT_EQ(mouseSeen(), "c4 h5 10,1004");
 	EXPECT_EQ(base::Game::mouseWheel(), -2.0f);
+	step();
+	EXPECT_EQ(mouseSeen(), "c0 h5 10,1004");
+	EXPECT_EQ(base::Game::mouseWheel(), 0.0f);
 
-	input->update(); // the position is read at the start of a step, y from the bottom
-	int x = 0, y = 0;
-	base::Game::mousePosition(x, y);
-	EXPECT_EQ(x, 10);
-	EXPECT_EQ(y, 1024 - 20);
+	pushButton(SDL_BUTTON_LEFT, false, 10, 20);
+	pushButton(SDL_BUTTON_RIGHT, false, 10, 20);
+	step();
+	EXPECT_EQ(base::Game::mouseButtons(), 0);
 }
 
-// A press and release inside one step (a touchpad tap) must still be seen as held for that
-// step, or nothing that reads held buttons ever notices the click; the release follows a step
-// later. Presses and releases in separate steps are delivered as they come.
-TEST_F(GameWindow, ClickWithinOneStepIsHeldForThatStep) {
-	base::Window* window = base::Game::getWindow();
-	base::Input* input = base::Game::getInput();
-	struct Case {
+// Text typed faster than the steps run (several key events in one step, as a typing tool or
+// a slow frame gives them) reaches the input state a key press per step, in order, with the
+// Shift state each key had
+TEST_F(GameWindow, EveryTypedKeyArrivesInItsOwnStep) {
+	struct Key {
+		SDL_Scancode code;
+		bool down;
+	};
+	const SDL_Scancode shift = SDL_SCANCODE_LSHIFT;
+	const struct {
 		const char* name;
-		std::vector<std::pair<Uint8, bool>> events;
-		int clicked, held, heldNextStep;
+		std::vector<Key> keys;
+		const char* text;
+	} cases[] = {
+	    {"a capital and small letters",
+	     {{shift, true},
+	      {SDL_SCANCODE_D, true},
+	      {SDL_SCANCODE_D, false},
+	      {shift, false},
+	      {SDL_SCANCODE_I, true},
+	      {SDL_SCANCODE_I, false},
+	      {SDL_SCANCODE_G, true},
+	      {SDL_SCANCODE_G, false},
+	      {SDL_SCANCODE_B, true},
+	      {SDL_SCANCODE_B, false},
+	      {SDL_SCANCODE_Y, true},
+	      {SDL_SCANCODE_Y, false}},
+	     "Digby"},
+	    {"a console line",
+	     {{SDL_SCANCODE_S, true},      {SDL_SCANCODE_S, false},      {SDL_SCANCODE_P, true},
+	      {SDL_SCANCODE_P, false},     {SDL_SCANCODE_E, true},       {SDL_SCANCODE_E, false},
+	      {SDL_SCANCODE_E, true},      {SDL_SCANCODE_E, false},      {SDL_SCANCODE_D, true},
+	      {SDL_SCANCODE_D, false},     {SDL_SCANCODE_SPACE, true},   {SDL_SCANCODE_SPACE, false},
+	      {SDL_SCANCODE_EQUALS, true}, {SDL_SCANCODE_EQUALS, false}, {SDL_SCANCODE_SPACE, true},
+	      {SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_2, true},       {SDL_SCANCODE_2, false},
+	      {SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_RETURN, false}},
+	     "speed = 2\n"},
+	    {"keys rolled over",
+	     {{SDL_SCANCODE_O, true}, {SDL_SCANCODE_K, true}, {SDL_SCANCODE_O, false}, {SDL_SCANCODE_K, false}},
+	     "ok"},
+	    {"auto-repeat",
+	     {{SDL_SCANCODE_Z, true}, {SDL_SCANCODE_Z, true}, {SDL_SCANCODE_Z, true}, {SDL_SCANCODE_Z, false}},
+	     "zzz"},
+	    {"Shift let go between two presses",
+	     {{shift, true}, {SDL_SCANCODE_3, true}, {shift, false}, {SDL_SCANCODE_3, true}, {SDL_SCANCODE_3, false}},
+	     "\xA3"
+	     "3"},
 	};
-	const Case cases[] = {
-	    {"tap", {{SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}}, 1, 1, 0},
-	    {"double tap",
-	     {{SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}, {SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}},
-	     1,
-	     1,
-	     0},
-	    {"tap then press", {{SDL_BUTTON_RIGHT, true}, {SDL_BUTTON_RIGHT, false}, {SDL_BUTTON_RIGHT, true}}, 4, 4, 4},
-	    {"tap while another is held",
-	     {{SDL_BUTTON_RIGHT, true}, {SDL_BUTTON_LEFT, true}, {SDL_BUTTON_LEFT, false}},
-	     1,
-	     5,
-	     4},
-	};
-	for(const Case& c : cases) {
+	for(const auto& c : cases) {
 		SCOPED_TRACE(c.name);
-		input->reset();
-		for(const auto& e : c.events) pushButton(e.first, e.second, 10, 20);
-		input->update();
-		window->pumpEvents(input);
-		EXPECT_EQ(base::Game::mouseClicked(), c.clicked);
-		EXPECT_EQ(base::Game::mouseButtons(), c.held);
-		input->update();
-		window->pumpEvents(input);
-		EXPECT_EQ(base::Game::mouseClicked(), 0);
-		EXPECT_EQ(base::Game::mouseButtons(), c.heldNextStep);
-		// Let go of whatever is still held before the next case
-		for(Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) pushButton(b, false, 10, 20);
-		input->update();
-		window->pumpEvents(input);
-		EXPECT_EQ(base::Game::mouseButtons(), 0);
+		int presses = 0;
+		for(const Key& k : c.keys) {
+			pushKey(k.code, k.down);
+			presses += k.down;
+		}
+		std::string text;
+		int keys = 0;
+		for(int i = 0; i < presses + 3; ++i) {
+			step();
+			if(base::Game::lastKey()) ++keys;
+			if(base::Game::lastChar()) text += base::Game::lastChar();
+		}
+		EXPECT_EQ(text, c.text);
+		EXPECT_EQ(keys, presses);
+		EXPECT_FALSE(base::Game::keyDown(KEY_LSHIFT));
+		settle();
 	}
+}
 
-	// Separate steps: the release is not held back
-	pushButton(SDL_BUTTON_LEFT, true, 10, 20);
-	input->update();
-	window->pumpEvents(input);
-	pushButton(SDL_BUTTON_LEFT, false, 10, 20);
-	input->update();
-	window->pumpEvents(input);
-	EXPECT_EQ(base::Game::mouseButtons(), 0);
+// Buttons pressed and released faster than the steps run: each press is a click of its own
+// step, a button held by one step is let go in a later one, and a click acts where the pointer
+// was when it happened, after a step that shows the pointer there
+TEST_F(GameWindow, EveryClickArrivesInItsOwnStepWhereItHappened) {
+	struct Event {
+		int button; // 0: the pointer moves
+		bool down;
+		int x, y;
+	};
+	const int L = SDL_BUTTON_LEFT, R = SDL_BUTTON_RIGHT;
+	const struct {
+		const char* name;
+		std::vector<Event> events;
+		std::vector<const char*> steps; // what each step sees; the step after is quiet
+	} cases[] = {
+	    {"tap", {{L, true, 10, 20}, {L, false, 10, 20}}, {"c1 h1 10,1004", "c0 h0 10,1004"}},
+	    {"double tap",
+	     {{L, true, 10, 20}, {L, false, 10, 20}, {L, true, 10, 20}, {L, false, 10, 20}},
+	     {"c1 h1 10,1004", "c0 h0 10,1004", "c1 h1 10,1004", "c0 h0 10,1004"}},
+	    {"tap then press",
+	     {{R, true, 10, 20}, {R, false, 10, 20}, {R, true, 10, 20}},
+	     {"c4 h4 10,1004", "c0 h0 10,1004", "c4 h4 10,1004"}},
+	    {"tap while another is held",
+	     {{R, true, 10, 20}, {L, true, 10, 20}, {L, false, 10, 20}},
+	     {"c4 h4 10,1004", "c1 h5 10,1004", "c0 h4 10,1004"}},
+	    {"two buttons at once", {{L, true, 10, 20}, {R, true, 10, 20}}, {"c1 h1 10,1004", "c4 h5 10,1004"}},
+	    {"move and tap",
+	     {{0, false, 300, 400}, {L, true, 300, 400}, {L, false, 300, 400}},
+	     {"c0 h0 10,1004", "c0 h0 300,624", "c1 h1 300,624", "c0 h0 300,624"}},
+	    {"drag within one step",
+	     {{L, true, 10, 20}, {0, false, 200, 20}, {0, false, 300, 400}, {L, false, 300, 400}},
+	     {"c1 h1 10,1004", "c0 h1 300,624", "c0 h0 300,624"}},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		pushMotion(10, 20);
+		settle();
+		for(const Event& e : c.events) {
+			if(e.button)
+				pushButton((Uint8)e.button, e.down, e.x, e.y);
+			else
+				pushMotion(e.x, e.y);
+		}
+		std::vector<std::string> seen, expected(c.steps.begin(), c.steps.end());
+		for(size_t i = 0; i < expected.size(); ++i) {
+			step();
+			seen.push_back(mouseSeen());
+		}
+		EXPECT_EQ(seen, expected);
+		step();
+		EXPECT_EQ(base::Game::mouseClicked(), 0);
+		for(Uint8 b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) pushButton(b, false, 10, 20);
+		settle();
+	}
 }
 
 TEST_F(GameWindow, QuitStopsThePumpAndLeavesLaterEventsQueued) {

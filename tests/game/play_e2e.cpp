@@ -7,6 +7,7 @@
 #include "base/src/camera.h"
 #include "base/src/game.h"
 #include "base/src/input.h"
+#include "base/src/window.h"
 #include "game/character.h"
 #include "game/demo.h"
 #include "game/digoverlay.h"
@@ -23,6 +24,7 @@
 #include "src/gui/table.h"
 #include "tests/support/testpaths.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +124,51 @@ public:
 		step(3);
 		button(1, false);
 		step();
+	}
+	// A press and a release within one step, as a quick click on a slow frame gives them
+	void tap(const Point& p) {
+		pointAt(p);
+		step();
+		button(1, true);
+		button(1, false);
+		step(2);
+	}
+	void tapWidget(const char* name) {
+		gui::Widget* w = m_demo->getGui()->getWidget<gui::Widget>(name);
+		ASSERT_NE(w, nullptr) << name;
+		const Rect& r = w->getRect();
+		tap(Point(r.x + r.w / 2, r.y + r.h / 2));
+	}
+	// The pointer moves to the window pixel (y from the top) and clicks quickly, all before the
+	// next step, and the steps run as the frame loop runs them: through the window's events
+	void tapThroughWindow(const Point& p) {
+		// Pointer moves of earlier steps (pointAt) are not to come after these events
+		SDL_PumpEvents();
+		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+		SDL_Event e = {};
+		e.type = SDL_MOUSEMOTION;
+		e.motion.x = p.x;
+		e.motion.y = p.y;
+		SDL_PushEvent(&e);
+		for(bool down : {true, false}) {
+			e = {};
+			e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+			e.button.button = SDL_BUTTON_LEFT;
+			e.button.x = p.x;
+			e.button.y = p.y;
+			SDL_PushEvent(&e);
+		}
+		for(int i = 0; i < 5; ++i) {
+			base::Input* input = base::Game::getInput();
+			input->update();
+			base::Game::getWindow()->pumpEvents(input);
+			m_demo->update();
+		}
+	}
+	// The window pixel (y from the top) over a point of the world
+	Point pixelOf(const vec3& world) const {
+		const vec3 window = m_demo->getCamera()->project(world, base::Game::getSize());
+		return Point((int)window.x, base::Game::getHeight() - (int)window.y);
 	}
 	template <class Condition> bool stepUntil(Condition done, int limit) {
 		for(int i = 0; i < limit; ++i) {
@@ -574,6 +621,85 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	Snapshot resumed = snapshot(demo);
 	resumed.camera = leaving.camera; // the camera moved on while the menu came up
 	expectSame(resumed, leaving);
+	delete demo;
+}
+
+// A click whose press and release come within one step is a click to everything that reads
+// clicks: the widgets, the tools, explore markers, the workers and the chest. Through the
+// window's events it also acts where the pointer was when it clicked, when the pointer moved
+// there in the same step.
+TEST_F(Play, AQuickClickActsEverywhere) {
+	Demo* demo = new Demo();
+	m_game->setState(demo);
+	Player play(demo);
+	ASSERT_TRUE(play.stepUntil(
+	    [&] {
+		    usleep(5000);
+		    return !demo->isGenerating();
+	    },
+	    20000))
+	    << "the world never finished";
+	play.tapWidget("newgame");
+	ASSERT_FALSE(demo->isMenuShown());
+	play.step(30);
+	play.key(SCAN_SPACE); // paused: the worker stays where it is
+	ASSERT_TRUE(demo->isPaused());
+
+	TileGrid* grid = demo->getTileGrid();
+	Character* worker = demo->getWorld()->getCharacters().at(0);
+	const Point start = worker->getTile();
+	const Point chest = demo->getShop()->getTile();
+	// Tiles in view, clear of the worker and the chest: blocked ones to dig, aimed at on their
+	// front face, and open ones to explore, aimed at on their back wall where the pick finds them
+	const vec3 eye = demo->getCamera()->getPosition();
+	const auto aim = [&](const Point& t) { return vec3(t.x + 0.5f, t.y + 0.5f, grid->isBlocked(t) ? 0.0f : -3.0f); };
+	std::vector<Point> blocked, open;
+	for(int y = start.y - 3; y <= start.y + 3; ++y) {
+		for(int x = start.x - 6; x <= start.x + 6; ++x) {
+			const Point t(x, y);
+			if(std::abs(x - start.x) < 2 || std::abs(x - chest.x) < 2 || !demo->getVisibility()->isVisible(t)) continue;
+			if(grid->pick(Ray(eye, (aim(t) - eye).normalised())) == t)
+				(grid->getKind(t) == TileGrid::SOLID ? blocked : open).push_back(t);
+		}
+	}
+	ASSERT_GE(blocked.size(), 2u);
+	ASSERT_GE(open.size(), 2u);
+
+	for(bool throughWindow : {false, true}) {
+		SCOPED_TRACE(throughWindow ? "through the window's events" : "within one step of the input state");
+		const auto tapAt = [&](const Point& pixel) {
+			if(throughWindow)
+				play.tapThroughWindow(pixel);
+			else
+				play.tap(pixel);
+		};
+		const auto tapWidget = [&](const char* name) {
+			const Rect& r = demo->getGui()->getWidget<gui::Widget>(name)->getRect();
+			tapAt(Point(r.x + r.w / 2, r.y + r.h / 2));
+		};
+		const int n = throughWindow ? 1 : 0;
+
+		tapWidget("digtool");
+		EXPECT_EQ(demo->getTool(), DigOverlay::ORDER_DIG);
+		tapAt(play.pixelOf(aim(blocked[n])));
+		EXPECT_EQ(demo->getDigOverlay()->getOrder(blocked[n]), DigOverlay::ORDER_DIG);
+
+		play.key(SCAN_ESCAPE); // puts the tool away
+		ASSERT_EQ(demo->getTool(), -1);
+		tapAt(play.pixelOf(aim(open[n])));
+		const std::vector<Point>& markers = demo->getWorld()->getExploreMarkers();
+		EXPECT_NE(std::find(markers.begin(), markers.end(), open[n]), markers.end());
+
+		tapAt(play.pixelOf(worker->getPosition() + vec3(0, 0.8f, 0)));
+		EXPECT_EQ(demo->getShownCharacter(), worker);
+		play.key(SCAN_ESCAPE); // the panel goes
+		ASSERT_EQ(demo->getShownCharacter(), nullptr);
+
+		tapAt(play.pixelOf(demo->getShop()->getPosition() + vec3(0, 0.5f, 0)));
+		EXPECT_TRUE(demo->getShop()->isVisible());
+		play.key(SCAN_F3); // the shop closes
+		ASSERT_FALSE(demo->getShop()->isVisible());
+	}
 	delete demo;
 }
 
