@@ -103,9 +103,12 @@ bool TileGrid::stamp(const Point& pos, const Point& size, const char* pattern) {
 		for(int dx = 0; dx < size.x; ++dx) {
 			const char c = pattern[dx + (size.y - dy - 1) * size.x];
 			const size_t i = (pos.x + dx) + (size_t)(pos.y + dy) * m_width;
-			if(c == ' ')
+			// A space is dug-out space as a dig leaves it, type 0: the type of the rock it
+			// replaced (an ore vein) would draw the back wall in that rock's look
+			if(c == ' ') {
 				m_kinds[i] = EMPTY;
-			else if(c == '/' || c == '\\')
+				m_types[i] = 0;
+			} else if(c == '/' || c == '\\')
 				m_kinds[i] = SLOPE;
 			else if(c >= '0' && c <= '9') {
 				m_kinds[i] = SOLID;

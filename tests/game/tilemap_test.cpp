@@ -230,6 +230,20 @@ TEST(TileGrid, StampStartTemplate) {
 	EXPECT_EQ(small.getKind(1, 1), TileGrid::SOLID);
 	EXPECT_EQ(small.getType(1, 1), 9);
 	EXPECT_EQ(small.getKind(3, 1), TileGrid::EMPTY);
+	// A space is open space with no rock type left behind, as a dig leaves it
+	EXPECT_EQ(small.getType(3, 1), 0);
+
+	// Stamped over a vein of ore (type 2), the open tiles keep nothing of it; slopes are rock
+	// and keep their type
+	TileGrid vein(32, 33, 32);
+	vein.fill(Rect(0, 0, 32, 33), TileGrid::SOLID, 2);
+	EXPECT_TRUE(vein.stamp(Point(8, 3), Point(16, 8), pattern));
+	for(int dy = 0; dy < 8; ++dy)
+		for(int dx = 0; dx < 16; ++dx) {
+			const char c = pattern[dx + (7 - dy) * 16];
+			const int type = c == ' ' ? 0 : c >= '0' && c <= '9' ? c - '0' : 2;
+			EXPECT_EQ(vein.getType(8 + dx, 3 + dy), type) << dx << "," << dy << " '" << c << "'";
+		}
 }
 
 TEST(TileGrid, GroundHeight) {
