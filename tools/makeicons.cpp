@@ -246,12 +246,14 @@ void draw(Atlas& a) {
 	a.paint(i, polygon({{21, 4}, {29, 4}, {29, 12}, {26.5f, 9.5f}, {22, 13.5f}, {19.5f, 11}, {23.5f, 7}}),
 	        rgb(0x60d060));
 	++i;
-	// fight: crossed swords
+	// fight: crossed swords with gold guards and red grips, bright against the brown panels
 	for(int side = 0; side < 2; ++side) {
 		auto m = [&](P p) { return P{side ? 32 - p.x : p.x, p.y}; };
-		a.paint(i, line(m({6, 6}), m({22, 22}), 3), rgb(0xd0d6e0));
-		a.paint(i, line(m({18, 26}), m({26, 18}), 2.6f), rgb(0x8a6a2a));
-		a.paint(i, line(m({23, 23}), m({27.5f, 27.5f}), 3), rgb(0x6a4a2a));
+		a.paint(i, line(m({5, 5}), m({22, 22}), 3.4f), rgb(0xe8ecf4));
+		a.fill(i, line(m({6, 5.2f}), m({21.5f, 20.7f}), 1), rgb(0xffffff));
+		a.paint(i, line(m({17.5f, 26.5f}), m({26.5f, 17.5f}), 3), rgb(0xf2c232));
+		a.paint(i, line(m({23, 23}), m({27, 27}), 3.2f), rgb(0xd04030));
+		a.paint(i, disc(m({28, 28}), 2), rgb(0xf2c232), 1);
 	}
 	++i;
 	// explore: a magnifying glass

@@ -238,9 +238,11 @@ int main(int argc, char** argv) {
 		failures += !savePicture(directory + "/tiles.png", width, height, 3, pixels);
 	}
 
-	// Order atlas: 4 columns of 32 x 32 texels per row with a strong rim and an even fill, the
-	// reachable row in the order's colour; the unreachable row is red for every kind, as the dig
-	// tool's tooltip promises, with the kind's colour kept in its fill so kinds still differ
+	// Order atlas: 4 columns of 32 x 32 texels per row. The reachable row is the order's colour
+	// with a strong rim and an even fill. The unreachable row is red for every kind, as the dig
+	// tool's tooltip promises, and striped: bright red and near-black diagonal bands, which read
+	// as "cannot be reached" over any rock, the gold ore's yellow as much as the granite's dark;
+	// a thin inner rim keeps the kind's colour so kinds still differ
 	{
 		const int cell = 32, width = cell * 4, height = cell * 4;
 		const Rgb kinds[4] = {{245, 150, 40}, {60, 140, 230}, {240, 215, 60}, {80, 220, 90}};
@@ -250,15 +252,28 @@ int main(int argc, char** argv) {
 				const Rgb k = kinds[x / cell];
 				const bool reachable = y >= cell;
 				const int lx = x % cell, ly = y % cell;
-				const bool rim = lx < 2 || ly < 2 || lx >= cell - 2 || ly >= cell - 2;
+				const int edge = std::min(std::min(lx, ly), std::min(cell - 1 - lx, cell - 1 - ly));
 				unsigned char* p = &pixels[((size_t)y * width + x) * 4];
+				Rgb c;
+				int alpha;
 				if(reachable) {
-					p[0] = (unsigned char)k.r, p[1] = (unsigned char)k.g, p[2] = (unsigned char)k.b;
-					p[3] = rim ? 230 : 140;
+					c = k;
+					alpha = edge < 2 ? 230 : 140;
+				} else if(edge < 2) {
+					c = {230, 30, 30};
+					alpha = 240;
+				} else if(edge < 4) {
+					c = k;
+					alpha = 230;
+				} else if((lx + ly) / 4 % 2 == 0) {
+					c = {255, 50, 40};
+					alpha = 225;
 				} else {
-					p[0] = 220, p[1] = rim ? 30 : (unsigned char)(k.g / 4), p[2] = rim ? 30 : (unsigned char)(k.b / 4);
-					p[3] = rim ? 230 : 110;
+					c = {20, 5, 5};
+					alpha = 200;
 				}
+				p[0] = (unsigned char)c.r, p[1] = (unsigned char)c.g, p[2] = (unsigned char)c.b;
+				p[3] = (unsigned char)alpha;
 			}
 		failures += !savePicture(directory + "/digoverlay.png", width, height, 4, pixels);
 	}

@@ -5,9 +5,13 @@
 #include "src/scene/drawablemesh.h"
 #include "tests/game/worldpicture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/testpaths.h"
+#include "base/src/image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -342,4 +346,68 @@ TEST(DigOverlay, ManyOrdersCollectAndUpdateAsAPlainWalkOverTheChunks) {
 			if(round % 2) overlay.rebuildMeshes(); // chunks left without orders lose their entry
 		}
 	}
+}
+
+namespace {
+struct Texel {
+	float r, g, b, a;
+};
+
+Texel texel(const base::Image& image, int x, int y) {
+	const unsigned char* p = image.getData() + ((size_t)y * image.getWidth() + x) * image.getBytesPerPixel();
+	const int n = image.getBytesPerPixel();
+	return Texel{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, n == 4 ? p[3] / 255.f : 1.0f};
+}
+
+float luminance(const Texel& t) { return 0.299f * t.r + 0.587f * t.g + 0.114f * t.b; }
+} // namespace
+
+// An order's two states must be told apart on every tile it can lie on: the cell of each kind,
+// laid over the mean colour of each tile type's rock face or back wall (where the kind can
+// lie) as the shaders draw them, differs in its mean colour between the reachable and the unreachable row, and the
+// unreachable one is striped (a look that does not hang on hue alone: the red of "unreachable"
+// over gold ore is otherwise as orange as a reachable dig order)
+TEST(DigOverlay, ReachableAndUnreachableOrdersDifferOnEveryTile) {
+	const base::Image orders = base::Image::loadPNG(testing_paths::source("data/digoverlay.png").c_str());
+	const base::Image tiles = base::Image::loadPNG(testing_paths::source("data/tiles.png").c_str());
+	ASSERT_EQ(orders.getWidth(), 128);
+	ASSERT_GE(orders.getHeight(), 64);
+	ASSERT_EQ(tiles.getWidth() % 4, 0);
+	const int cell = 32, types = 4, tw = tiles.getWidth() / types, th = tiles.getHeight() / 2;
+	const char* const kinds[4] = {"dig", "block", "slope", "explore"};
+	for(int type = 0; type < types; ++type)
+		for(int wall = 0; wall < 2; ++wall) {
+			Texel ground{0, 0, 0, 1};
+			for(int y = wall * th; y < (wall + 1) * th; ++y)
+				for(int x = type * tw; x < (type + 1) * tw; ++x) {
+					const Texel t = texel(tiles, x, y);
+					ground.r += t.r / (tw * th), ground.g += t.g / (tw * th), ground.b += t.b / (tw * th);
+				}
+			for(int kind = 0; kind < 4; ++kind) {
+				// Dig and slope orders lie on rock, block orders in open space, explore on either
+				if((kind == 0 || kind == 2) && wall) continue;
+				if(kind == 1 && !wall) continue;
+				SCOPED_TRACE(testing::Message() << kinds[kind] << " over type " << type << (wall ? " wall" : " face"));
+				Texel mean[2] = {};
+				std::vector<float> light[2];
+				for(int row = 0; row < 2; ++row) // 0 unreachable, 1 reachable
+					for(int y = 4; y < cell - 4; ++y)
+						for(int x = 4; x < cell - 4; ++x) {
+							const Texel o = texel(orders, kind * cell + x, row * cell + y);
+							const Texel c{o.r * o.a + ground.r * (1 - o.a), o.g * o.a + ground.g * (1 - o.a),
+							              o.b * o.a + ground.b * (1 - o.a), 1};
+							const float n = (cell - 8) * (cell - 8);
+							mean[row].r += c.r / n, mean[row].g += c.g / n, mean[row].b += c.b / n;
+							light[row].push_back(luminance(c));
+						}
+				const float dr = mean[1].r - mean[0].r, dg = mean[1].g - mean[0].g, db = mean[1].b - mean[0].b;
+				EXPECT_GT(std::sqrt(dr * dr + dg * dg + db * db), 0.3f);
+				// Stripes: the lightest quarter of the unreachable fill stands well off its darkest
+				std::sort(light[0].begin(), light[0].end());
+				const size_t q = light[0].size() / 4;
+				float dark = 0, bright = 0;
+				for(size_t i = 0; i < q; ++i) dark += light[0][i] / q, bright += light[0][light[0].size() - 1 - i] / q;
+				EXPECT_GT(bright - dark, 0.15f);
+			}
+		}
 }
