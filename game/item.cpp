@@ -66,8 +66,10 @@ void Item::update(float dt) {
 		if(m_velocity.y > 0) m_velocity.y = 0;
 		p = getPosition() + m_velocity * dt - m_modelOffset;
 	}
+	// The ground of the column the item moves into, looked for from the height it falls from:
+	// the ground it left behind would hold it in the air when it slides off an edge
 	const vec3 base = getPosition() - m_modelOffset;
-	const float g = grid->getGroundHeight(vec2(base.x, base.y));
+	const float g = grid->getGroundHeight(vec2(p.x, base.y));
 	if(g > p.y) {
 		p.y = g;
 		m_falling = false;

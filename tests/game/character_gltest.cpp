@@ -8,6 +8,7 @@
 #include "src/model/animator.h"
 #include "src/model/model.h"
 #include "src/scene/resources.h"
+#include "base/src/random.h"
 
 #include <gtest/gtest.h>
 
@@ -220,4 +221,35 @@ TEST_F(WorkerGLTest, AnExplorerWalksToItsMarkerAndRevealsTheWayThere) {
 	EXPECT_LE(std::abs(26 - c->getTile().x), 1);
 	for(int x = 1; x < 29; ++x) EXPECT_EQ(255, world->visibility->getValue(x, 1)) << x;
 	EXPECT_TRUE(world->world->getExploreMarkers().empty());
+}
+
+// A nugget thrown from the end of a ledge comes to rest on the ledge or down in the pit below
+// it, where the hauler reaches it and carries it to the chest; it never stays hanging over
+// the pit at the ledge's height, out of every worker's reach
+TEST_F(WorkerGLTest, AHaulerFetchesGoldThrownOffALedge) {
+	// Throws that land on the ledge, in the pit, and two (246, 269) that leave the ledge's end
+	// in the step they come down to its height
+	for(unsigned seed : {1u, 3u, 5u, 246u, 269u}) {
+		makeWorld(testing_world::makeGrid({
+		    "####################", // y 7
+		    "#.........#.#......#", // y 6
+		    "#.........#.#......#", // y 5
+		    "#.........#.#......#", // y 4
+		    "#.........#.#.###..#", // y 3
+		    "#.........#.#......#", // y 2
+		    "#.........#.#......#", // y 1
+		    "####################", // y 0
+		}));
+		placeChest(Point(13, 1));
+		base::srand(seed);
+		Item* gold = lying("gold", Point(16, 4));
+		ASSERT_FALSE(gold->isFalling());
+		const Point tile = gold->getTile();
+		Character* c = world->spawn(Point(18, 1));
+		c->setJobFlags(Character::JOB_HAUL);
+		EXPECT_TRUE(runUntil([&] { return shop->getGold() == 1; }, 30, c))
+		    << "seed " << seed << ", gold at " << tile.x << "," << tile.y;
+		shop.reset();
+		world.reset();
+	}
 }

@@ -103,6 +103,27 @@ TEST_F(ItemTest, AnItemFallsAgainWhenItsSupportIsDugAway) {
 	EXPECT_EQ(1, gold->getTile().y);
 }
 
+// Wherever a throw carries it, an item comes to rest on the ground of the column it ends in:
+// one that slides off the edge of a ledge in the step it would have landed falls on into the
+// pit, instead of hanging in the air over it where no worker can reach it
+TEST_F(ItemTest, AThrownItemRestsOnTheGroundUnderIt) {
+	const struct {
+		const char* where;
+		Point tile;
+	} cases[] = {{"on the floor", Point(5, 2)}, {"on the ledge", Point(15, 4)}, {"at the ledge's end", Point(16, 4)}};
+	for(const auto& c : cases)
+		for(unsigned seed = 1; seed <= 40; ++seed) {
+			TestWorld w(GROUND);
+			base::srand(seed);
+			Item* gold = dropped(w, "gold", c.tile);
+			settle(w);
+			const vec3 p = gold->getPosition();
+			EXPECT_FALSE(gold->isFalling()) << c.where << ", seed " << seed;
+			EXPECT_FLOAT_EQ(w.grid->getGroundHeight(vec2(p.x, p.y + 0.01f)), p.y)
+			    << c.where << ", seed " << seed << ": resting at (" << p.x << ", " << p.y << ")";
+		}
+}
+
 TEST_F(ItemTest, ClaimsCancelOnlyTheReplacedClaimer) {
 	TestWorld w(GROUND);
 	Item* tool = dropped(w, "axe0", Point(4, 1));
