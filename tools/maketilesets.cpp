@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
 				} else if(edge < 4) {
 					c = k;
 					alpha = 230;
-				} else if((lx + ly) / 4 % 2 == 0) {
+				} else if((lx + ly + 2) / 4 % 2 == 0) { // the cell's centre lies inside a red band
 					c = {255, 50, 40};
 					alpha = 225;
 				} else {

@@ -171,18 +171,25 @@ TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
 			else
 				++revealedRock, typesSeen[type & 3] = true;
 		}
-	// The orders: the centre of their atlas cell over the rock
+	// The orders: the middle of their atlas cell over the rock. Tiles are a few pixels wide
+	// here, so the cell is seen through its smaller mipmaps: the middle half of the cell,
+	// averaged (the unreachable look is striped), is what a pixel there shows.
 	const base::Image overlayAtlas = base::Image::loadPNG("data/digoverlay.png");
 	ASSERT_FALSE(overlayAtlas.isEmpty());
 	for(int reachable = 0; reachable < 2; ++reachable) {
 		const Point& p = orders[reachable];
 		const int cell = overlayAtlas.getWidth() / 4;
-		const unsigned char* o =
-		    overlayAtlas.getData() + ((reachable * cell + cell / 2) * overlayAtlas.getWidth() + cell / 2) * 4;
+		float premultiplied[3] = {0, 0, 0}, a = 0;
+		const int n = (cell / 2) * (cell / 2);
+		for(int y = reachable * cell + cell / 4; y < reachable * cell + cell * 3 / 4; ++y)
+			for(int x = cell / 4; x < cell * 3 / 4; ++x) {
+				const unsigned char* o = overlayAtlas.getData() + (y * overlayAtlas.getWidth() + x) * 4;
+				for(int k = 0; k < 3; ++k) premultiplied[k] += o[k] * (o[3] / 255.0f) / n;
+				a += o[3] / 255.0f / n;
+			}
 		const Rgb rock = atlasColour(atlas, grid->getType(p), 0);
-		const float a = o[3] / 255.0f;
-		const Rgb expected{(int)(o[0] * a + rock.r * (1 - a)), (int)(o[1] * a + rock.g * (1 - a)),
-		                   (int)(o[2] * a + rock.b * (1 - a))};
+		const Rgb expected{(int)(premultiplied[0] + rock.r * (1 - a)), (int)(premultiplied[1] + rock.g * (1 - a)),
+		                   (int)(premultiplied[2] + rock.b * (1 - a))};
 		const vec3 window = camera.project(vec3(p.x + 0.5f, p.y + 0.5f, 0), Point(SIZE, SIZE));
 		unsigned char rgba[4];
 		testing_gl::readPixel((int)window.x, (int)window.y, rgba);
