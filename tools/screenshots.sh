@@ -111,7 +111,7 @@ shot world
 # Dig orders: tunnels two tiles high from the start room into the rock on both sides (the
 # camera centres the start tile; tiles are 64 pixels, the room's floor line is at y 640). Then
 # full speed: the worker digs, and gold from any ore it opens is hauled to the chest.
-click 30 402
+click 30 446
 drag 980 530 1270 630
 drag 70 530 330 630
 click 1246 30

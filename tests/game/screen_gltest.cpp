@@ -471,4 +471,20 @@ TEST_F(ScreenDefinition, ChoosingAResolutionKeepsTheArrowOfTheComboBox) {
 	}
 }
 
+// The console opens 400 pixels down from the top and is translucent; its command line is its
+// lowest row of text. Nothing the screen shows while playing may lie under that row at the
+// game's window size, where it would show through the typed text.
+TEST_F(ScreenDefinition, NothingOfThePlayScreenLiesUnderTheConsolesCommandLine) {
+	const gui::Font consoleFont("helvetica", 24);
+	const int lineHeight = consoleFont.measure("X", 16).y;
+	ASSERT_GT(lineHeight, 10);
+	const Rect commandLine(0, 400 - lineHeight, 1280, lineHeight);
+	for(const char* name : {"tools", "topbar", "speed", "character", "info", "paused"}) {
+		Widget* w = widget(name);
+		ASSERT_NE(w, nullptr) << name;
+		const Rect shared = Rect(w->getRect()).intersect(commandLine);
+		EXPECT_FALSE(shared.w > 0 && shared.h > 0) << name << " at " << rectText(w->getRect());
+	}
+}
+
 } // namespace
