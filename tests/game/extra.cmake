@@ -1,6 +1,7 @@
 # The whole game played in one process: the real game state with its own window (under Xvfb)
 # and OpenAL's null driver. Skipped without a display.
-add_executable(tests_game_play ${CMAKE_CURRENT_SOURCE_DIR}/game/play_e2e.cpp)
+file(GLOB play_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/game/*_e2e.cpp)
+add_executable(tests_game_play ${play_tests})
 target_link_libraries(tests_game_play PRIVATE burrow_game burrow_all burrow_test_support GTest::gtest_main)
 gtest_discover_tests(tests_game_play DISCOVERY_MODE PRE_TEST
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}

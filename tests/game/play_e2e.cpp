@@ -22,9 +22,9 @@
 #include "src/gui/button.h"
 #include "src/gui/root.h"
 #include "src/gui/table.h"
+#include "tests/game/play_fixture.h"
 #include "tests/support/testpaths.h"
 
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,148 +46,8 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-// Keyboard scan indices the engine's key table knows
-enum Scan {
-	SCAN_ESCAPE = 0x01,
-	SCAN_1 = 0x02,
-	SCAN_5 = 0x06,
-	SCAN_EQUALS = 0x0D,
-	SCAN_LSHIFT = 0x2A,
-	SCAN_LALT = 0x38,
-	SCAN_SPACE = 0x39,
-	SCAN_F3 = 0x3D,
-	SCAN_F5 = 0x3F,
-	SCAN_F7 = 0x41,
-	SCAN_F9 = 0x43,
-	SCAN_F10 = 0x44,
-};
-
-// Plays the game state one fixed step at a time, feeding the input state between the start
-// of a step (which clears the per-step input) and the game's update
-class Player {
-public:
-	explicit Player(Demo* demo) : m_demo(demo) {}
-
-	void step(int count = 1) {
-		for(int i = 0; i < count; ++i) {
-			base::Input* input = base::Game::getInput();
-			input->update();
-			for(const Event& e : m_pending) {
-				if(e.key)
-					input->keyEvent(e.key, e.down);
-				else if(e.button)
-					input->mouseEvent(e.button, e.down);
-				else
-					input->addWheel(e.wheel);
-			}
-			m_pending.clear();
-			m_demo->update();
-		}
-	}
-	// Press and release over two steps
-	void key(int scan) {
-		m_pending.push_back(Event{scan, 0, true, 0});
-		step();
-		m_pending.push_back(Event{scan, 0, false, 0});
-		step();
-	}
-	void hold(int scan, bool down) { m_pending.push_back(Event{scan, 0, down, 0}); }
-	void button(int button, bool down) { m_pending.push_back(Event{0, button, down, 0}); }
-	void wheel(float notches) { m_pending.push_back(Event{0, 0, false, notches}); }
-	// Window pixels, y from the top as the GUI counts them
-	void pointAt(const Point& p) { base::Game::setMousePosition(p.x, base::Game::getHeight() - p.y); }
-	void pointAtTile(const Point& tile) {
-		const vec3 window = m_demo->getCamera()->project(vec3(tile.x + 0.5f, tile.y + 0.5f, 0), base::Game::getSize());
-		base::Game::setMousePosition((int)window.x, (int)window.y);
-	}
-	void click(const Point& p) {
-		pointAt(p);
-		step();
-		button(1, true);
-		step();
-		button(1, false);
-		step();
-	}
-	void clickWidget(const char* name) {
-		gui::Widget* w = m_demo->getGui()->getWidget<gui::Widget>(name);
-		ASSERT_NE(w, nullptr) << name;
-		ASSERT_TRUE(w->isVisible()) << name;
-		const Rect& r = w->getRect();
-		click(Point(r.x + r.w / 2, r.y + r.h / 2));
-	}
-	void drag(const Point& from, const Point& to) {
-		pointAtTile(from);
-		step();
-		button(1, true);
-		step();
-		pointAtTile(to);
-		step(3);
-		button(1, false);
-		step();
-	}
-	// A press and a release within one step, as a quick click on a slow frame gives them
-	void tap(const Point& p) {
-		pointAt(p);
-		step();
-		button(1, true);
-		button(1, false);
-		step(2);
-	}
-	void tapWidget(const char* name) {
-		gui::Widget* w = m_demo->getGui()->getWidget<gui::Widget>(name);
-		ASSERT_NE(w, nullptr) << name;
-		const Rect& r = w->getRect();
-		tap(Point(r.x + r.w / 2, r.y + r.h / 2));
-	}
-	// The pointer moves to the window pixel (y from the top) and clicks quickly, all before the
-	// next step, and the steps run as the frame loop runs them: through the window's events
-	void tapThroughWindow(const Point& p) {
-		// Pointer moves of earlier steps (pointAt) are not to come after these events
-		SDL_PumpEvents();
-		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-		SDL_Event e = {};
-		e.type = SDL_MOUSEMOTION;
-		e.motion.x = p.x;
-		e.motion.y = p.y;
-		SDL_PushEvent(&e);
-		for(bool down : {true, false}) {
-			e = {};
-			e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-			e.button.button = SDL_BUTTON_LEFT;
-			e.button.x = p.x;
-			e.button.y = p.y;
-			SDL_PushEvent(&e);
-		}
-		for(int i = 0; i < 5; ++i) {
-			base::Input* input = base::Game::getInput();
-			input->update();
-			base::Game::getWindow()->pumpEvents(input);
-			m_demo->update();
-		}
-	}
-	// The window pixel (y from the top) over a point of the world
-	Point pixelOf(const vec3& world) const {
-		const vec3 window = m_demo->getCamera()->project(world, base::Game::getSize());
-		return Point((int)window.x, base::Game::getHeight() - (int)window.y);
-	}
-	template <class Condition> bool stepUntil(Condition done, int limit) {
-		for(int i = 0; i < limit; ++i) {
-			if(done()) return true;
-			step();
-		}
-		return done();
-	}
-
-private:
-	struct Event {
-		int key;
-		int button;
-		bool down;
-		float wheel;
-	};
-	Demo* m_demo;
-	std::vector<Event> m_pending;
-};
+using testing_play::Player;
+using testing_play::printed;
 
 // Everything a save holds, as the running world has it
 struct Snapshot {
@@ -425,44 +285,20 @@ int playSeed() {
 	return chosen && atoi(chosen) > 0 ? atoi(chosen) : 1207;
 }
 
-// Whether the console's output holds the line
-bool printed(Console* console, const std::string& line) {
-	for(unsigned i = 0; i < console->getOutput().size(); ++i) {
-		if(std::string(console->getOutput().get(i).c_str()).find(line) != std::string::npos) return true;
-	}
-	return false;
-}
-
-class Play : public testing::Test {
+// The game's data as it is, plus one definition that fixes the world's seed, with the audio
+// system and its thread as the game runs them
+class Play : public testing_play::GameFolder {
 protected:
 	void SetUp() override {
-		if(!getenv("DISPLAY")) GTEST_SKIP() << "no display";
-		m_source = std::filesystem::current_path();
-		m_folder = testing_paths::scratch("game");
-		// The game's data as it is, plus one definition that fixes the world's seed
-		const std::filesystem::path data = std::filesystem::path(m_folder) / "data";
-		std::filesystem::create_directory(data);
-		for(const auto& entry : std::filesystem::directory_iterator(m_source / "data"))
-			std::filesystem::create_symlink(entry.path(), data / entry.path().filename());
-		FILE* seed = fopen((data / "seed.def").c_str(), "w");
-		ASSERT_NE(seed, nullptr);
-		fprintf(seed, "map.seed = %d\n", playSeed());
-		fclose(seed);
-		ASSERT_EQ(chdir(m_folder.c_str()), 0);
-		m_game = base::Game::create(1280, 1024, 32, false, 60, 0);
+		GameFolder::SetUp();
+		if(!m_game) return;
+		addDefinitions("seed.def", "map.seed = " + std::to_string(playSeed()) + "\n");
 		audio::initialise();
 	}
 	void TearDown() override {
-		if(!m_game) return;
-		audio::shutdown();
-		delete m_game;
-		chdir(m_source.c_str());
+		if(m_game) audio::shutdown();
+		GameFolder::TearDown();
 	}
-	bool exists(const char* name) const { return std::filesystem::exists(std::filesystem::path(m_folder) / name); }
-
-	std::filesystem::path m_source;
-	std::string m_folder;
-	base::Game* m_game = nullptr;
 };
 
 TEST_F(Play, FromTheMenuToASavedGameAndBack) {
@@ -521,7 +357,7 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	play.pointAt(Point(640, 512));
 	play.wheel(-6); // zoom out so the whole area searched is in view
 	play.step(120);
-	play.key(SCAN_SPACE);
+	play.key(KEY_SPACE);
 	ASSERT_TRUE(demo->isPaused());
 	play.clickWidget("digtool");
 	EXPECT_EQ(demo->getTool(), DigOverlay::ORDER_DIG);
@@ -531,10 +367,10 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	const int shopBefore = demo->getShop()->getGold();
 
 	// At the fastest speed the worker digs until the ore is gone, and its gold drops there
-	play.key(SCAN_SPACE);
+	play.key(KEY_SPACE);
 	ASSERT_FALSE(demo->isPaused());
-	play.key(SCAN_EQUALS);
-	play.key(SCAN_EQUALS);
+	play.key(KEY_EQUALS);
+	play.key(KEY_EQUALS);
 	EXPECT_EQ(demo->getSpeed(), 3.0f);
 	const size_t goldBefore = demo->getWorld()->getGoldItems().size();
 	ASSERT_TRUE(play.stepUntil([&] { return !grid->isBlocked(plan.ore); }, 60 * 60 * 10)) << "the ore was not dug";
@@ -563,13 +399,13 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 
 	// Buy a worker: the chest's gold tops up through the debug key when the haul was small
 	while(demo->getShop()->getGold() < 10) {
-		play.hold(SCAN_LALT, true);
-		play.key(SCAN_F9);
-		play.hold(SCAN_LALT, false);
+		play.hold(KEY_LALT, true);
+		play.key(KEY_F9);
+		play.hold(KEY_LALT, false);
 		play.step();
 	}
 	const int gold = demo->getShop()->getGold();
-	play.key(SCAN_F3);
+	play.key(KEY_F3);
 	ASSERT_TRUE(demo->getShop()->isVisible());
 	gui::Widget* entries = gui->getWidget<gui::Widget>("shopitems");
 	ASSERT_GT(entries->getChildCount(), 0);
@@ -579,31 +415,31 @@ TEST_F(Play, FromTheMenuToASavedGameAndBack) {
 	play.step();
 	EXPECT_EQ(demo->getWorld()->getCharacters().size(), 2u);
 	EXPECT_EQ(gui->getWidget<gui::Table>("jobs")->getRowCount(), 2u);
-	play.key(SCAN_F3);
+	play.key(KEY_F3);
 	demo->draw();
 
 	// Quick save while paused, change the world, quick load
-	play.key(SCAN_SPACE);
+	play.key(KEY_SPACE);
 	ASSERT_TRUE(demo->isPaused());
-	play.key(SCAN_F5);
+	play.key(KEY_F5);
 	ASSERT_TRUE(exists("quick.sav"));
 	const Snapshot saved = snapshot(demo);
-	play.key(SCAN_SPACE);
+	play.key(KEY_SPACE);
 	play.step(600);
-	play.hold(SCAN_LALT, true);
-	play.key(SCAN_F9);
-	play.hold(SCAN_LALT, false);
-	play.key(SCAN_SPACE);
+	play.hold(KEY_LALT, true);
+	play.key(KEY_F9);
+	play.hold(KEY_LALT, false);
+	play.key(KEY_SPACE);
 	ASSERT_TRUE(demo->isPaused());
 	ASSERT_NE(demo->getShop()->getGold(), saved.gold);
-	play.key(SCAN_F7);
+	play.key(KEY_F7);
 	expectSame(snapshot(demo), saved);
 	EXPECT_EQ(gui->getWidget<gui::Table>("jobs")->getRowCount(), saved.workers.size());
 	demo->draw();
 
 	// Leave through the menu: "exit.sav" is written
-	play.key(SCAN_SPACE);
-	for(int i = 0; i < 6 && !demo->isMenuShown(); ++i) play.key(SCAN_ESCAPE);
+	play.key(KEY_SPACE);
+	for(int i = 0; i < 6 && !demo->isMenuShown(); ++i) play.key(KEY_ESCAPE);
 	ASSERT_TRUE(demo->isMenuShown());
 	const Snapshot leaving = snapshot(demo);
 	play.clickWidget("exit");
@@ -642,7 +478,7 @@ TEST_F(Play, AQuickClickActsEverywhere) {
 	play.tapWidget("newgame");
 	ASSERT_FALSE(demo->isMenuShown());
 	play.step(30);
-	play.key(SCAN_SPACE); // paused: the worker stays where it is
+	play.key(KEY_SPACE); // paused: the worker stays where it is
 	ASSERT_TRUE(demo->isPaused());
 
 	TileGrid* grid = demo->getTileGrid();
@@ -681,23 +517,23 @@ TEST_F(Play, AQuickClickActsEverywhere) {
 
 		tapWidget("digtool");
 		EXPECT_EQ(demo->getTool(), DigOverlay::ORDER_DIG);
-		tapAt(play.pixelOf(aim(blocked[n])));
+		tapAt(play.worldPixel(aim(blocked[n])));
 		EXPECT_EQ(demo->getDigOverlay()->getOrder(blocked[n]), DigOverlay::ORDER_DIG);
 
-		play.key(SCAN_ESCAPE); // puts the tool away
+		play.key(KEY_ESCAPE); // puts the tool away
 		ASSERT_EQ(demo->getTool(), -1);
-		tapAt(play.pixelOf(aim(open[n])));
+		tapAt(play.worldPixel(aim(open[n])));
 		const std::vector<Point>& markers = demo->getWorld()->getExploreMarkers();
 		EXPECT_NE(std::find(markers.begin(), markers.end(), open[n]), markers.end());
 
-		tapAt(play.pixelOf(worker->getPosition() + vec3(0, 0.8f, 0)));
+		tapAt(play.worldPixel(worker->getPosition() + vec3(0, 0.8f, 0)));
 		EXPECT_EQ(demo->getShownCharacter(), worker);
-		play.key(SCAN_ESCAPE); // the panel goes
+		play.key(KEY_ESCAPE); // the panel goes
 		ASSERT_EQ(demo->getShownCharacter(), nullptr);
 
-		tapAt(play.pixelOf(demo->getShop()->getPosition() + vec3(0, 0.5f, 0)));
+		tapAt(play.worldPixel(demo->getShop()->getPosition() + vec3(0, 0.5f, 0)));
 		EXPECT_TRUE(demo->getShop()->isVisible());
-		play.key(SCAN_F3); // the shop closes
+		play.key(KEY_F3); // the shop closes
 		ASSERT_FALSE(demo->getShop()->isVisible());
 	}
 	delete demo;
