@@ -11,13 +11,19 @@
 #include "game/world.h"
 #include "src/gui/button.h"
 #include "src/gui/icon.h"
+#include "src/gui/iconlist.h"
 #include "src/gui/label.h"
+#include "src/gui/progressbar.h"
+#include "script/names.h"
+#include "src/gui/scrollbar.h"
 #include "src/gui/table.h"
 #include "src/gui/textbox.h"
 #include "tests/game/play_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
 using testing_play::RoomGame;
@@ -229,6 +235,439 @@ TEST_F(Screen, ToolsChooseTheirOrderKind) {
 	}
 	play->key(KEY_ESCAPE);
 	for(int i = 0; i < 5; ++i) EXPECT_FALSE(button(names[i])->isSelected()) << names[i];
+}
+
+// Each cell of the worker list shows a job and whether the worker can do it; pressing a
+// job's cell switches that job
+TEST_F(Screen, WorkerListShowsEachJobAndWhetherItCanBeDone) {
+	resume();
+	play->key(KEY_F4);
+	gui::Table* jobs = demo->getGui()->getWidget<gui::Table>("jobs");
+	ASSERT_EQ(jobs->getRowCount(), 1u);
+	auto cell = [&](unsigned c) { return gui::Widget::cast<gui::Button>(jobs->getCell(0, c)); };
+	gui::IconList* icons = demo->getGui()->getIconList("tools");
+	const unsigned WHITE = 0xffffff, RED = 0x802020, OPAQUE = 255, FAINT = (unsigned)(255 * 0.3f);
+	struct Cell {
+		bool selected;
+		int icon;
+		unsigned colour, alpha;
+	};
+	auto expectCells = [&](const char* when, const Cell (&cells)[4]) {
+		for(unsigned c = 2; c < 6; ++c) {
+			SCOPED_TRACE(testing::Message() << when << ", column " << c);
+			gui::Button* b = cell(c);
+			ASSERT_NE(b, nullptr);
+			EXPECT_EQ(b->isSelected(), cells[c - 2].selected);
+			EXPECT_EQ(b->getIcon(), cells[c - 2].icon);
+			EXPECT_EQ(iconColour(b), cells[c - 2].colour);
+			EXPECT_EQ(iconAlpha(b), cells[c - 2].alpha);
+		}
+	};
+	const int pick = icons->find("axe0"), pouch = icons->find("bag0");
+	expectCells("every job, a pick and a pouch", {{true, pick, WHITE, OPAQUE},
+	                                                {true, pouch, WHITE, OPAQUE},
+	                                                {true, 9, WHITE, FAINT},
+	                                                {true, 10, WHITE, OPAQUE}});
+	EXPECT_EQ(cell(0)->getIcon(), 5) << "idle";
+	EXPECT_STREQ(gui::Widget::cast<gui::Textbox>(jobs->getCell(0, 1))->getText(), "Digger");
+
+	// Pressing the haul and fight cells takes those jobs away
+	for(unsigned c : {3u, 4u}) {
+		const Rect& r = jobs->getCell(0, c)->getRect();
+		play->click(Point(r.x + r.w / 2, r.y + r.h / 2));
+	}
+	EXPECT_EQ(worker()->getJobFlags(), (unsigned)(Character::JOB_DIG | Character::JOB_EXPLORE));
+	// Without pick and pouch, and with the chest out of reach in the rock
+	{
+		Item* tool = worker()->getTool();
+		Item* bag = worker()->getBag();
+		worker()->drop(tool);
+		worker()->drop(bag);
+	}
+	demo->getShop()->setPosition(vec3(27.5f, 17, -2));
+	play->step();
+	expectCells("no pick, no pouch, no way to the chest", {{true, 0, RED, OPAQUE},
+	                                                         {false, 8, RED, FAINT},
+	                                                         {false, 9, WHITE, FAINT},
+	                                                         {true, 10, WHITE, OPAQUE}});
+	// The chest within reach again: the haul cell is valid, still faint without a pouch
+	demo->getShop()->setPosition(vec3(27.5f, 20, -2));
+	play->step();
+	EXPECT_EQ(iconColour(cell(3)), WHITE);
+	EXPECT_EQ(iconAlpha(cell(3)), FAINT);
+	EXPECT_EQ(cell(3)->getIcon(), 8);
+
+	// The name cell renames the worker; the state cell shows the worker and the camera follows
+	gui::Textbox* name = gui::Widget::cast<gui::Textbox>(jobs->getCell(0, 1));
+	name->setText("Mole");
+	demo->onJobCell(jobs, 0, 1, name);
+	EXPECT_STREQ(worker()->getName(), "Mole");
+	EXPECT_EQ(demo->getGui()->getFocusWidget(), demo->getGui()->getRootWidget());
+	const Rect& state = jobs->getCell(0, 0)->getRect();
+	play->click(Point(state.x + state.w / 2, state.y + state.h / 2));
+	EXPECT_EQ(demo->getShownCharacter(), worker());
+	EXPECT_EQ(demo->getFollowTarget(), worker());
+}
+
+// The state cell follows the job the worker is doing
+TEST_F(Screen, WorkerListShowsTheCurrentTask) {
+	resume();
+	play->key(KEY_F4);
+	gui::Table* jobs = demo->getGui()->getWidget<gui::Table>("jobs");
+	gui::Button* state = gui::Widget::cast<gui::Button>(jobs->getCell(0, 0));
+	ASSERT_NE(state, nullptr);
+	World* world = demo->getWorld();
+	// Steps until the worker is in the state, then one more, in which the list shows it
+	auto reach = [&](int jobState) {
+		return play->stepUntil([&] { return worker()->getJobState() == jobState; }, 600);
+	};
+	const struct {
+		const char* what;
+		int state;
+		int icon;
+		std::function<void()> start;
+	} cases[] = {
+	    {"idle", Character::IDLE, 5, [] {}},
+	    {"digging", Character::DIGGING, 0,
+	     [&] { demo->getDigOverlay()->setOrder(Point(34, 21), DigOverlay::ORDER_BLOCK); }},
+	    {"exploring", Character::EXPLORING, 10, [&] { world->toggleExploreMarker(Point(42, 20)); }},
+	    {"fetching", Character::FETCHING, 8,
+	     [&] {
+		     Item* gold = world->spawnItem("gold");
+		     gold->drop(demo->getTileGrid(), Point(38, 20));
+	     }},
+	    {"delivering", Character::DELIVERING, 8, [] {}},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		c.start();
+		ASSERT_TRUE(reach(c.state));
+		play->step();
+		ASSERT_EQ(worker()->getJobState(), c.state);
+		play->step();
+		EXPECT_EQ(state->getIcon(), c.icon);
+		// Back to idle for the next job
+		if(c.state == Character::DIGGING) demo->getDigOverlay()->setOrder(Point(34, 21), 0);
+		if(c.state == Character::EXPLORING) worker()->setJobFlags(Character::JOB_DIG | Character::JOB_HAUL);
+		worker()->cancelJob();
+	}
+}
+
+// The panel of the shown worker: its jobs with whether it can do them, its name, its gear
+TEST_F(Screen, WorkerPanelShowsAndChangesTheShownWorker) {
+	resume();
+	const Point workerPixel = play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0));
+	play->click(workerPixel);
+	ASSERT_EQ(demo->getShownCharacter(), worker());
+	EXPECT_TRUE(widget("character")->isVisible());
+	EXPECT_EQ(demo->getFollowTarget(), nullptr) << "the first click only shows";
+	const char* jobButtons[] = {"digjob", "hauljob", "fightjob", "explorejob"};
+	auto expectJobs = [&](const char* when, unsigned flags, const bool (&valid)[4]) {
+		for(int i = 0; i < 4; ++i) {
+			SCOPED_TRACE(testing::Message() << when << ", " << jobButtons[i]);
+			EXPECT_EQ(button(jobButtons[i])->isSelected(), ((flags >> i) & 1) != 0);
+			EXPECT_EQ(iconColour(button(jobButtons[i])), valid[i] ? 0xffffffu : 0x802020u);
+			EXPECT_EQ(iconAlpha(button(jobButtons[i])), 255u);
+		}
+	};
+	expectJobs("all jobs", 15, {true, true, true, true});
+	// Each job button switches its own job
+	play->clickWidget("digjob");
+	EXPECT_EQ(worker()->getJobFlags(), 14u);
+	play->clickWidget("explorejob");
+	play->clickWidget("fightjob");
+	EXPECT_EQ(worker()->getJobFlags(), 2u);
+	expectJobs("haul only", 2, {true, true, true, true});
+	play->clickWidget("digjob");
+	play->clickWidget("hauljob");
+	EXPECT_EQ(worker()->getJobFlags(), 1u);
+
+	// Gear: a pick and a pouch, no gold
+	gui::IconList* icons = demo->getGui()->getIconList("tools");
+	EXPECT_TRUE(widget("tool")->isVisible());
+	EXPECT_TRUE(widget("bag")->isVisible());
+	EXPECT_FALSE(widget("ore")->isVisible());
+	EXPECT_EQ(button("tool")->getIcon(), icons->find("axe0"));
+	EXPECT_EQ(button("bag")->getIcon(), icons->find("bag0"));
+	worker()->setCarriedGold(3);
+	play->step();
+	EXPECT_TRUE(widget("ore")->isVisible());
+	EXPECT_STREQ(button("ore")->getCaption(), "3");
+
+	// A left click on the gear does nothing; a right click drops it
+	play->clickWidget("ore", 1);
+	EXPECT_EQ(worker()->getCarriedGold(), 3);
+	const size_t gold = demo->getWorld()->getGoldItems().size();
+	play->clickWidget("ore", 3);
+	EXPECT_EQ(worker()->getCarriedGold(), 0);
+	EXPECT_EQ(demo->getWorld()->getGoldItems().size(), gold + 3);
+	EXPECT_FALSE(widget("ore")->isVisible());
+	play->clickWidget("tool", 3);
+	EXPECT_EQ(worker()->getTool(), nullptr);
+	ASSERT_EQ(demo->getWorld()->getEquipmentItems().size(), 1u);
+	EXPECT_EQ(demo->getWorld()->getEquipmentItems()[0]->getType(), Item::TOOL);
+	EXPECT_FALSE(widget("tool")->isVisible());
+	play->clickWidget("bag", 3);
+	EXPECT_EQ(worker()->getBag(), nullptr);
+	EXPECT_EQ(demo->getWorld()->getEquipmentItems().size(), 2u);
+	worker()->setJobFlags(15);
+	// Without a pick the dig and fight jobs cannot be done; with the chest in the rock no haul
+	demo->getShop()->setPosition(vec3(27.5f, 17, -2));
+	worker()->setJobFlags(0); // keep it from fetching its gear again
+	play->step();
+	expectJobs("no gear, no way to the chest", 0, {false, false, false, true});
+
+	// The name box: every key typed renames the worker, Enter hands the focus back
+	gui::Textbox* name = demo->getGui()->getWidget<gui::Textbox>("name");
+	EXPECT_STREQ(name->getText(), "Digger");
+	play->clickWidget("name");
+	ASSERT_EQ(demo->getGui()->getFocusWidget(), name);
+	name->select(0, (int)strlen(name->getText()));
+	play->key(KEY_M);
+	EXPECT_STREQ(worker()->getName(), "m");
+	play->key(KEY_1); // typed into the name: keys do not reach the game
+	EXPECT_STREQ(worker()->getName(), "m1");
+	EXPECT_EQ(demo->getTool(), -1);
+	play->key(KEY_ENTER);
+	EXPECT_EQ(demo->getGui()->getFocusWidget(), demo->getGui()->getRootWidget());
+	EXPECT_STREQ(worker()->getName(), "m1");
+
+	// A second click on the shown worker makes the camera follow it; a pan stops that
+	play->click(play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0)));
+	EXPECT_EQ(demo->getFollowTarget(), worker());
+	play->key(KEY_W);
+	EXPECT_EQ(demo->getFollowTarget(), nullptr);
+}
+
+// The top bar's buttons open and close the shop, the worker list and the menu, and show
+// which windows are open; a window closed by its own button clears its top-bar button
+TEST_F(Screen, TopBarButtonsShowWhichWindowsAreOpen) {
+	resume();
+	gui::Widget* list = widget("joblist");
+	play->clickWidget("showshop");
+	EXPECT_TRUE(demo->getShop()->isVisible());
+	EXPECT_TRUE(button("showshop")->isSelected());
+	play->clickWidget("showjobs");
+	EXPECT_TRUE(list->isVisible());
+	EXPECT_TRUE(button("showjobs")->isSelected());
+	play->clickWidget("showshop");
+	EXPECT_FALSE(demo->getShop()->isVisible());
+	EXPECT_FALSE(button("showshop")->isSelected());
+	// The keys do the same
+	play->key(KEY_F3);
+	EXPECT_TRUE(demo->getShop()->isVisible());
+	EXPECT_TRUE(button("showshop")->isSelected());
+	play->key(KEY_F4);
+	EXPECT_FALSE(list->isVisible());
+	EXPECT_FALSE(button("showjobs")->isSelected());
+	play->key(KEY_F4);
+	// Closing the windows by their own buttons
+	for(const char* window : {"shop", "joblist"}) {
+		gui::Widget* close = widget(window)->findTemplatePart("_close");
+		ASSERT_NE(close, nullptr);
+		const Rect& r = close->getRect();
+		play->click(Point(r.x + r.w / 2, r.y + r.h / 2));
+		EXPECT_FALSE(widget(window)->isVisible()) << window;
+	}
+	EXPECT_FALSE(button("showshop")->isSelected());
+	EXPECT_FALSE(button("showjobs")->isSelected());
+	// Clicking the chest opens the shop without lighting the top-bar button
+	play->click(play->worldPixel(demo->getShop()->getPosition() + vec3(0, 0.3f, 0)));
+	EXPECT_TRUE(demo->getShop()->isVisible());
+	EXPECT_FALSE(button("showshop")->isSelected());
+	play->clickWidget("showmenu");
+	EXPECT_TRUE(demo->isMenuShown());
+}
+
+// The tool bar, top bar and speed bar slide away while the menu shows and come back when it
+// closes, three-sixtieths of the way a step
+TEST_F(Screen, BarsSlideAwayBehindTheMenu) {
+	gui::Widget* bars[] = {widget("tools"), widget("topbar"), widget("speed")};
+	// Where each bar is with the slide at s (1: away)
+	auto expectSlide = [&](float s, const char* when) {
+		SCOPED_TRACE(when);
+		EXPECT_NEAR(bars[0]->getPosition().x, -s * bars[0]->getSize().x, 1.01);
+		EXPECT_NEAR(bars[1]->getPosition().y, -s * bars[1]->getSize().y, 1.01);
+		EXPECT_NEAR(bars[2]->getPosition().y, -s * bars[2]->getSize().y, 1.01);
+	};
+	ASSERT_TRUE(demo->isMenuShown());
+	expectSlide(1, "behind the menu at the start");
+	demo->onContinue(nullptr);
+	play->step(10);
+	expectSlide(0.5f, "half way back");
+	play->step(10);
+	expectSlide(0, "back");
+	const int toolsY = bars[0]->getPosition().y, topX = bars[1]->getPosition().x, speedX = bars[2]->getPosition().x;
+	play->key(KEY_ESCAPE);
+	play->step(4); // six steps since the menu opened
+	expectSlide(0.3f, "leaving again");
+	EXPECT_EQ(bars[0]->getPosition().y, toolsY);
+	EXPECT_EQ(bars[1]->getPosition().x, topX);
+	EXPECT_EQ(bars[2]->getPosition().x, speedX);
+}
+
+// Each volume bar sets its own audio variable to a hundredth of its value: the mixers that
+// follow the variable take it as their volume
+TEST_F(Screen, VolumeBarsSetTheirOwnAudioVariable) {
+	demo->onShowOptions(nullptr);
+	auto variable = [&](const char* name) {
+		const int index = m_audio->variableNames.get(name, -1);
+		float volume = -1;
+		for(const audio::Mixer& mixer : m_audio->mixers) {
+			if(mixer.variable != index) continue;
+			if(volume >= 0 && volume != mixer.volume) return -2.0f; // mixers of one variable disagree
+			volume = mixer.volume;
+		}
+		return volume;
+	};
+	const struct {
+		const char* bar;
+		int value;
+		float music, sfx, ui;
+	} cases[] = {{"musicvolume", 40, 0.4f, 1, 1}, {"sfxvolume", 25, 0.4f, 0.25f, 1}, {"uivolume", 70, 0.4f, 0.25f, 0.7f}};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.bar);
+		demo->getGui()->getWidget<gui::Scrollbar>(c.bar)->setValue(c.value);
+		play->step();
+		EXPECT_FLOAT_EQ(variable("music_volume"), c.music);
+		EXPECT_FLOAT_EQ(variable("sfx_volume"), c.sfx);
+		EXPECT_FLOAT_EQ(variable("gui_volume"), c.ui);
+	}
+}
+
+// The first start without a saved game: a small world of a fixed seed generates behind the
+// menu
+class FirstStart : public testing_play::GameFolder {
+protected:
+	void SetUp() override {
+		GameFolder::SetUp();
+		if(!m_game) return;
+		addDefinitions("zsmall.def", "map.size = (64, 48)\nmap.seed = 5\n");
+		m_context.reset(new testing_audio::ScopedContext());
+		ASSERT_TRUE(audio::createSystem());
+		demo = new Demo();
+		m_game->setState(demo);
+		play.reset(new testing_play::Player(demo, audio::getSystem()));
+	}
+	void TearDown() override {
+		if(!m_game) return;
+		play.reset();
+		delete demo;
+		audio::destroySystem();
+		m_context.reset();
+		GameFolder::TearDown();
+	}
+	bool generate() {
+		return play->stepUntil(
+		    [&] {
+			    usleep(2000);
+			    return !demo->isGenerating();
+		    },
+		    5000);
+	}
+	std::vector<uint8_t> kinds() const {
+		const TileGrid* grid = demo->getTileGrid();
+		return std::vector<uint8_t>(grid->getKindData(),
+		                            grid->getKindData() + grid->getWidth() * grid->getHeight());
+	}
+
+	Demo* demo = nullptr;
+	std::unique_ptr<testing_play::Player> play;
+	std::unique_ptr<testing_audio::ScopedContext> m_context;
+};
+
+// The start area of a new world: the stamp, the first worker with a pick and a pouch, the chest
+// three tiles to its left, the camera over it, the ground around it seen, the game running
+TEST_F(FirstStart, AWorldIsMadeBehindTheMenuAndItsStartAreaLaidOut) {
+	play->step();
+	EXPECT_TRUE(demo->isMenuShown());
+	EXPECT_FALSE(demo->getGui()->getWidget<gui::Button>("continue")->isEnabled());
+	EXPECT_TRUE(demo->getGui()->getWidget<gui::Widget>("generating")->isVisible());
+	demo->setSpeed(3);
+	demo->setSpeed(0);
+	ASSERT_TRUE(generate());
+	EXPECT_FALSE(demo->getGui()->getWidget<gui::Widget>("generating")->isVisible());
+	EXPECT_FLOAT_EQ(demo->getGui()->getWidget<gui::ProgressBar>("genprogress")->getValue(), 1.0f);
+	EXPECT_FALSE(demo->isPaused());
+	EXPECT_EQ(demo->getSpeed(), 1.0f);
+	EXPECT_TRUE(demo->isMenuShown());
+
+	const TileGrid* grid = demo->getTileGrid();
+	ASSERT_EQ(demo->getWorld()->getCharacters().size(), 1u);
+	Character* first = demo->getWorld()->getCharacters()[0];
+	const Point start = first->getTile();
+	EXPECT_EQ(start.x, 32);
+	EXPECT_EQ(first->getPosition().x, 32.5f);
+	ASSERT_NE(first->getTool(), nullptr);
+	ASSERT_NE(first->getBag(), nullptr);
+	EXPECT_STREQ(script::idToName(first->getTool()->getData().getPath("data.id").getUInt()), "axe0");
+	EXPECT_STREQ(script::idToName(first->getBag()->getData().getPath("data.id").getUInt()), "bag0");
+	EXPECT_EQ(demo->getShop()->getPosition(), vec3((float)start.x - 3, (float)start.y, -2));
+	const vec3 camera = demo->getCamera()->getPosition();
+	EXPECT_EQ(camera.x, (float)start.x);
+	EXPECT_EQ(camera.y, (float)start.y + 2);
+	EXPECT_EQ(demo->getCameraDistance(), 8.0f);
+
+	// The stamp, top row first, over x - 8 .. x + 7 and y - 2 .. y + 5: spaces open the tile,
+	// digits set rock of that type
+	const char* rows[] = {"*******/    /***", "*/   /*        /", "*               ", "*               ",
+	                      "*             11", "***/         110", "****00000000001*", "*****0000000000*"};
+	for(int r = 0; r < 8; ++r)
+		for(int c = 0; c < 16; ++c) {
+			const Point t(start.x - 8 + c, start.y - 2 + 7 - r);
+			const char ch = rows[r][c];
+			if(ch == ' ') {
+				EXPECT_EQ(grid->getKind(t), TileGrid::EMPTY) << t.x << "," << t.y;
+			} else if(ch >= '0' && ch <= '9') {
+				EXPECT_EQ(grid->getKind(t), TileGrid::SOLID) << t.x << "," << t.y;
+				EXPECT_EQ(grid->getType(t), ch - '0') << t.x << "," << t.y;
+			}
+		}
+
+	// Seen within 6 tiles of the start; the worker sees 8 tiles around it once it moves
+	const VisibilityMap* seen = demo->getVisibility();
+	EXPECT_TRUE(seen->isVisible(start + Point(5, 0)));
+	EXPECT_TRUE(seen->isVisible(start + Point(-3, 4)));
+	EXPECT_FALSE(seen->isVisible(start + Point(7, 0)));
+	EXPECT_FALSE(seen->isVisible(start + Point(0, 7)));
+	// Leaving before a game was started writes no save
+	play->clickWidget("exit");
+	EXPECT_FALSE(exists("exit.sav"));
+}
+
+// The first "newgame" shows the world made behind the menu; a later one makes a new world
+TEST_F(FirstStart, NewGameMakesANewWorldOnlyOnceAGameExists) {
+	play->step();
+	ASSERT_TRUE(generate());
+	const std::vector<uint8_t> first = kinds();
+	const Point start = demo->getWorld()->getCharacters().at(0)->getTile();
+	play->clickWidget("newgame");
+	EXPECT_FALSE(demo->isGenerating());
+	EXPECT_FALSE(demo->isMenuShown());
+	EXPECT_TRUE(demo->getGui()->getWidget<gui::Button>("continue")->isEnabled());
+	EXPECT_EQ(kinds(), first);
+	play->step();
+	// The worker looks around as soon as the game runs
+	EXPECT_TRUE(demo->getVisibility()->isVisible(start + Point(7, 0)));
+
+	play->step(30); // the bars slide in
+	demo->getShop()->setGold(50);
+	play->wheel(3);
+	play->step(2);
+	ASSERT_NE(demo->getCameraDistance(), 8.0f);
+	play->clickWidget("showmenu");
+	ASSERT_TRUE(demo->isMenuShown());
+	play->clickWidget("newgame");
+	EXPECT_FALSE(demo->isMenuShown());
+	EXPECT_TRUE(demo->isGenerating());
+	EXPECT_TRUE(demo->getGui()->getWidget<gui::Widget>("generating")->isVisible());
+	EXPECT_EQ(demo->getShop()->getGold(), 0);
+	EXPECT_EQ(demo->getCameraDistance(), 8.0f);
+	EXPECT_EQ(demo->getGui()->getWidget<gui::Table>("jobs")->getRowCount(), 0u);
+	EXPECT_TRUE(demo->getWorld()->getCharacters().empty());
+	ASSERT_TRUE(generate());
+	EXPECT_EQ(demo->getWorld()->getCharacters().size(), 1u);
+	EXPECT_EQ(demo->getGui()->getWidget<gui::Table>("jobs")->getRowCount(), 1u);
 }
 
 } // namespace
