@@ -9,7 +9,11 @@
 #include "base/src/game.h"
 #include "base/src/input.h"
 #include "base/src/window.h"
+#include "game/character.h"
 #include "game/demo.h"
+#include "game/shop.h"
+#include "game/tilemap.h"
+#include "game/world.h"
 #include "game/savefile.h"
 #include "script/console.h"
 #include "src/gui/root.h"
@@ -88,8 +92,12 @@ public:
 		const vec3 w = m_demo->getCamera()->project(p, base::Game::getSize());
 		return Point((int)w.x, base::Game::getHeight() - (int)w.y);
 	}
-	// The window pixel over the middle of a tile's front face
-	Point tilePixel(const Point& tile) const { return worldPixel(vec3(tile.x + 0.5f, tile.y + 0.5f, 0)); }
+	// The window pixel where the player sees the middle of a tile: its front face when it is
+	// rock, the back wall behind it when it is open
+	Point tilePixel(const Point& tile) const {
+		const float z = m_demo->getTileGrid()->isBlocked(tile) ? 0.0f : -3.0f;
+		return worldPixel(vec3(tile.x + 0.5f, tile.y + 0.5f, z));
+	}
 	void pointAtTile(const Point& tile) { pointAt(tilePixel(tile)); }
 	// Press and release of a button where the pointer is, over three steps
 	void clickHere(int which = 1) {
@@ -295,6 +303,11 @@ protected:
 		fwrite(bytes.data(), 1, bytes.size(), f);
 		fclose(f);
 	}
+	gui::Widget* widget(const char* name) const { return demo->getGui()->getWidget<gui::Widget>(name); }
+	Character* worker() const { return demo->getWorld()->getCharacters().at(0); }
+	// The window pixel over the middle of a worker's body
+	Point workerPixel(const Character* c) const { return play->worldPixel(c->getPosition() + vec3(0, 0.8f, 0)); }
+	Point chestPixel() const { return play->worldPixel(demo->getShop()->getPosition() + vec3(0, 0.3f, 0)); }
 	// Closes the menu as its button "continue" does
 	void resume() {
 		play->clickWidget("continue");

@@ -32,7 +32,6 @@ namespace {
 
 class Screen : public RoomGame {
 protected:
-	gui::Widget* widget(const char* name) const { return demo->getGui()->getWidget<gui::Widget>(name); }
 	gui::Button* button(const char* name) const { return demo->getGui()->getWidget<gui::Button>(name); }
 	// The information line's text, or "(hidden)" while its box is hidden
 	std::string info() const {
@@ -46,7 +45,6 @@ protected:
 		play->step(2);
 		return info();
 	}
-	Character* worker() const { return demo->getWorld()->getCharacters().at(0); }
 	// The icon colour of a button as 0xRRGGBB and its alpha in 1/255
 	static unsigned iconColour(gui::Button* b) { return b->getTemplatePart<gui::Icon>("_icon")->getColour() & 0xffffff; }
 	static unsigned iconAlpha(gui::Button* b) { return b->getTemplatePart<gui::Icon>("_icon")->getColour() >> 24; }
@@ -59,11 +57,10 @@ TEST_F(Screen, InformationLineNamesWhatIsUnderThePointer) {
 		Point pixel;
 		std::string text;
 	};
-	const Point workerPixel = play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0));
-	const Point chestPixel = play->worldPixel(demo->getShop()->getPosition() + vec3(0, 0.3f, 0));
+
 	const Case cases[] = {
-	    {"the worker", workerPixel, "Digger"},
-	    {"the chest", chestPixel, "Shop Chest"},
+	    {"the worker", workerPixel(worker()), "Digger"},
+	    {"the chest", chestPixel(), "Shop Chest"},
 	    {"open seen ground", play->tilePixel(Point(30, 23)), "Nothing"},
 	    {"open hidden ground", play->tilePixel(Point(41, 24)), "Unknown"},
 	    {"hidden rock", play->tilePixel(Point(23, 18)), "Unknown"},
@@ -81,7 +78,7 @@ TEST_F(Screen, InformationLineNamesWhatIsUnderThePointer) {
 TEST_F(Screen, InformationLineShowsWhatTheScreenExplains) {
 	resume();
 	worker()->setCarriedGold(2); // the panel shows "ore" only while gold is carried
-	play->click(play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0)));
+	play->click(workerPixel(worker()));
 	ASSERT_TRUE(widget("character")->isVisible());
 	const std::pair<const char*, const char*> tooltips[] = {
 	    {"showmenu", "System Menu"},
@@ -138,7 +135,7 @@ TEST_F(Screen, InformationLineShowsWhatTheScreenExplains) {
 // worker's panel; then it opens the menu (ending a pause) and at last leaves, saving the game
 TEST_F(Screen, EscapeClosesOneThingAtATimeThenLeaves) {
 	resume();
-	play->click(play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0)));
+	play->click(workerPixel(worker()));
 	play->key(KEY_1);
 	play->key(KEY_F4);
 	play->key(KEY_F3);
@@ -356,8 +353,7 @@ TEST_F(Screen, WorkerListShowsTheCurrentTask) {
 // The panel of the shown worker: its jobs with whether it can do them, its name, its gear
 TEST_F(Screen, WorkerPanelShowsAndChangesTheShownWorker) {
 	resume();
-	const Point workerPixel = play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0));
-	play->click(workerPixel);
+	play->click(workerPixel(worker()));
 	ASSERT_EQ(demo->getShownCharacter(), worker());
 	EXPECT_TRUE(widget("character")->isVisible());
 	EXPECT_EQ(demo->getFollowTarget(), nullptr) << "the first click only shows";
@@ -433,7 +429,7 @@ TEST_F(Screen, WorkerPanelShowsAndChangesTheShownWorker) {
 	EXPECT_STREQ(worker()->getName(), "m1");
 
 	// A second click on the shown worker makes the camera follow it; a pan stops that
-	play->click(play->worldPixel(worker()->getPosition() + vec3(0, 0.8f, 0)));
+	play->click(workerPixel(worker()));
 	EXPECT_EQ(demo->getFollowTarget(), worker());
 	play->key(KEY_W);
 	EXPECT_EQ(demo->getFollowTarget(), nullptr);
@@ -472,7 +468,7 @@ TEST_F(Screen, TopBarButtonsShowWhichWindowsAreOpen) {
 	EXPECT_FALSE(button("showshop")->isSelected());
 	EXPECT_FALSE(button("showjobs")->isSelected());
 	// Clicking the chest opens the shop without lighting the top-bar button
-	play->click(play->worldPixel(demo->getShop()->getPosition() + vec3(0, 0.3f, 0)));
+	play->click(chestPixel());
 	EXPECT_TRUE(demo->getShop()->isVisible());
 	EXPECT_FALSE(button("showshop")->isSelected());
 	play->clickWidget("showmenu");
