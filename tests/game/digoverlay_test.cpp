@@ -411,3 +411,45 @@ TEST(DigOverlay, ReachableAndUnreachableOrdersDifferOnEveryTile) {
 			}
 		}
 }
+
+// A worker tries the work orders around the tile it stands on in a fixed order: up beside its
+// head, beside its feet, above its head, two rows up beside it, three rows up beside it,
+// beside and below its feet, under its feet. Every order here can be worked from (5, 2).
+TEST(DigOverlay, OrdersAroundAWorkerComeInAFixedOrder) {
+	std::unique_ptr<TileGrid> grid = makeGrid({
+	    "##########", // y 6
+	    "#####.####", // y 5
+	    "#####.####", // y 4
+	    "#####.####", // y 3
+	    "####...###", // y 2
+	    "##########", // y 1
+	    "##########", // y 0
+	});
+	DigOverlay overlay(grid.get(), 32);
+	TraversalMap map(grid.get());
+	const Point expected[] = {{6, 3}, {4, 3}, {6, 2}, {4, 2}, {5, 4}, {5, 5}, {6, 4},
+	                          {4, 4}, {6, 5}, {4, 5}, {6, 1}, {4, 1}, {5, 1}};
+	// Placed in another order than they are found
+	for(int i = 12; i >= 0; --i)
+		overlay.setOrder(expected[i], grid->isBlocked(expected[i]) ? O::ORDER_DIG : O::ORDER_BLOCK);
+	std::vector<Point> near;
+	overlay.collectOrdersNear(&map, Point(5, 2), near);
+	EXPECT_EQ(near, std::vector<Point>(std::begin(expected), std::end(expected)));
+
+	// Standing on a slope the worker works its own tile first
+	std::unique_ptr<TileGrid> corner = makeGrid({
+	    "#######", // y 4
+	    "#######", // y 3
+	    "#####..", // y 2
+	    "####/..", // y 1
+	    "#######", // y 0
+	});
+	DigOverlay onSlope(corner.get(), 32);
+	TraversalMap cornerMap(corner.get());
+	onSlope.setOrder(Point(5, 2), O::ORDER_BLOCK);
+	onSlope.setOrder(Point(4, 1), O::ORDER_DIG);
+	onSlope.setOrder(Point(5, 1), O::ORDER_BLOCK);
+	near.clear();
+	onSlope.collectOrdersNear(&cornerMap, Point(4, 1), near);
+	EXPECT_EQ(near, std::vector<Point>({{4, 1}, {5, 2}, {5, 1}}));
+}

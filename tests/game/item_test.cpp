@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 using testing_log::LogCapture;
 using testing_world::TestWorld;
@@ -177,5 +179,110 @@ TEST_F(ItemTest, AnItemWithoutAModelLogsOnceAndStillWorks) {
 	EXPECT_TRUE(w.world->getGoldItems().empty());
 	EXPECT_EQ(nullptr, gold->getParent());
 	EXPECT_EQ("", log.text());
+	delete gold;
+}
+
+// A dropped item starts in the middle of its tile, somewhere between 1.5 and 0.5 in front of
+// the back wall, thrown sideways by up to 2.5 and upwards by up to 5 units a second, turned
+// and lifted by its type; three random numbers in that order (a fourth turns gold)
+TEST_F(ItemTest, ADroppedItemIsThrownFromTheMiddleOfItsTile) {
+	const struct {
+		const char* name;
+		vec3 offset;
+		Quaternion orientation; // w, x, y, z; for gold the turn about y comes from r4
+	} cases[] = {
+	    {"gold", vec3(0, 0, 0), Quaternion()},
+	    {"axe0", vec3(0, 0.3f, 0), Quaternion(0.5f, 0.5f, 0.5f, -0.5f)},
+	    {"bag0", vec3(0, -1.2f, 0), Quaternion(0, 0, 1, 0)},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		TestWorld w(GROUND);
+		base::srand(11);
+		float r[4];
+		for(float& v : r) v = (float)base::rand() / 32767;
+		base::srand(11);
+		Item* item = dropped(w, c.name, Point(4, 3));
+		const vec3 p = item->getPosition();
+		EXPECT_FLOAT_EQ(p.x, 4.5f + c.offset.x);
+		EXPECT_FLOAT_EQ(p.y, 3.5f + c.offset.y);
+		EXPECT_FLOAT_EQ(p.z, r[0] - 1.5f);
+		EXPECT_FLOAT_EQ(item->getVelocity().x, 5 * (r[1] - 0.5f));
+		EXPECT_FLOAT_EQ(item->getVelocity().y, 5 * r[2]);
+		EXPECT_EQ(item->getVelocity().z, 0.0f);
+		EXPECT_EQ(item->getTile(), Point(4, 3));
+		const Quaternion& q = item->getOrientation();
+		const Quaternion expected =
+		    std::string(c.name) == "gold" ? Quaternion(std::cos((float)M_PI * r[3]), 0, std::sin((float)M_PI * r[3]), 0)
+		                                  : c.orientation;
+		EXPECT_NEAR(q.w, expected.w, 1e-5);
+		EXPECT_NEAR(q.x, expected.x, 1e-5);
+		EXPECT_NEAR(q.y, expected.y, 1e-5);
+		EXPECT_NEAR(q.z, expected.z, 1e-5);
+		EXPECT_TRUE(item->isFalling());
+		EXPECT_EQ(1u, w.world->getGoldItems().size() + w.world->getEquipmentItems().size());
+	}
+}
+
+// Gravity pulls 9.81 units a second squared; a throw into a wall or the ceiling loses its
+// sideways speed and any upward speed in the step it would enter the rock
+TEST_F(ItemTest, AThrowIntoTheRockLosesItsSidewaysAndUpwardSpeed) {
+	int risingHits = 0;
+	for(unsigned seed = 1; seed <= 40; ++seed) {
+		TestWorld w(GROUND);
+		base::srand(seed);
+		Item* gold = dropped(w, "gold", Point(11, 5));
+		const float dt = 0.01f;
+		w.step(dt); // activation
+		for(int i = 0; i < 300 && gold->isFalling(); ++i) {
+			const vec3 v = gold->getVelocity();
+			const vec3 p = gold->getPosition();
+			w.step(dt);
+			const vec3 after = gold->getVelocity();
+			const float vy = v.y - 9.81f * dt;
+			const vec3 next = p + vec3(v.x, vy, 0) * dt;
+			if(w.grid->isBlocked((int)next.x, (int)next.y)) {
+				// Into the rock: no sideways speed, no upward speed
+				EXPECT_EQ(after.x, 0.0f) << seed;
+				EXPECT_EQ(after.y, vy > 0 ? 0.0f : vy) << seed;
+				risingHits += vy > 0;
+			} else if(gold->isFalling()) {
+				EXPECT_EQ(after.x, v.x) << seed;
+				EXPECT_FLOAT_EQ(after.y, vy) << seed;
+				EXPECT_FLOAT_EQ(gold->getPosition().y, next.y) << seed;
+			}
+		}
+		EXPECT_FALSE(gold->isFalling()) << seed;
+	}
+	EXPECT_GT(risingHits, 0) << "some throws hit a wall on their way up";
+}
+
+// A lying item that is woken falls again when it has no ground, and rests again at once when
+// it has; a picked-up item leaves the world and the list of falling things
+TEST_F(ItemTest, WakingAndRemoving) {
+	TestWorld w(GROUND);
+	base::srand(3);
+	Item* gold = dropped(w, "gold", Point(5, 1));
+	settle(w);
+	ASSERT_FALSE(gold->isFalling());
+	const vec3 lying = gold->getPosition();
+	gold->wake();
+	EXPECT_TRUE(gold->isFalling());
+	w.step(0.02f);
+	EXPECT_TRUE(isActive(w, gold));
+	w.step(0.02f);
+	EXPECT_FALSE(gold->isFalling());
+	EXPECT_EQ(gold->getPosition(), lying);
+	w.step(0.02f);
+	EXPECT_FALSE(isActive(w, gold));
+	// Removed while falling: out of the lists, and out of the active list with the next step
+	gold->wake();
+	w.step(0.02f);
+	ASSERT_TRUE(isActive(w, gold));
+	gold->remove();
+	w.step(0.02f);
+	EXPECT_FALSE(isActive(w, gold));
+	EXPECT_TRUE(w.world->getGoldItems().empty());
+	EXPECT_EQ(gold->getTileGrid(), nullptr);
 	delete gold;
 }
