@@ -1,6 +1,7 @@
 #include "game/character.h"
 
 #include "audio/audio.h"
+#include "base/src/camera.h"
 #include "base/src/geometry.h"
 #include "base/src/log.h"
 #include "game/gameglobals.h"
@@ -42,6 +43,8 @@ Character::Character() : Object(script::Variable(), nullptr) {
 			}
 		}
 		m_animator->setBaseAnimation(base::bmodel::AnimationId("SitFloor"));
+		// Posed when drawn, or when the job logic changes its channels
+		m_animator->setDeferredPose(true);
 		m_bagBone = m_animator->getSkeleton()->getBoneIndex("prop_back1");
 		m_toolBone = m_animator->getSkeleton()->getBoneIndex("prop_hand");
 	} else {
@@ -88,6 +91,8 @@ void Character::equip(Item* item) {
 	if(!item) return;
 	Item** slot = item->getType() == Item::TOOL ? &m_tool : item->getType() == Item::BAG ? &m_bag : nullptr;
 	if(!slot) return;
+	// A tool placed later would undo what this does to it
+	if(slot == &m_tool) m_toolPending = false;
 	if(Item* old = *slot) {
 		*slot = nullptr;
 		old->detach();
@@ -105,7 +110,10 @@ void Character::equip(Item* item) {
 }
 
 Item* Character::drop(Item* item) {
-	if(item && item == m_tool) m_tool = nullptr;
+	if(item && item == m_tool) {
+		m_tool = nullptr;
+		m_toolPending = false;
+	}
 	if(item && item == m_bag) {
 		while(m_carriedGold > 1) {
 			Item* gold = m_world->spawnItem("gold");
@@ -126,12 +134,32 @@ Item* Character::drop(Item* item) {
 	return item;
 }
 
-void Character::updateProps() {
-	if(!m_tool || !m_animator || m_toolDrawBone < 0) return;
+void Character::updateProps() { placeTool(m_toolDrawBone); }
+
+void Character::placeTool(int bone) {
+	if(!m_tool || !m_animator || bone < 0) return;
 	base::bmodel::Skeleton* skeleton = m_animator->getSkeleton();
-	if(!skeleton || m_toolDrawBone >= skeleton->getBoneCount()) return;
-	const Matrix& m = skeleton->getBone(m_toolDrawBone)->getAbsoluteMatrix();
+	if(!skeleton || bone >= skeleton->getBoneCount()) return;
+	const Matrix& m = skeleton->getBone(bone)->getAbsoluteMatrix();
 	m_tool->setTransform(vec3(m[12], m[13], m[14]), Quaternion(m) * Quaternion(0, 1, 0, 0));
+}
+
+bool Character::prepareDraw(const base::Camera* view) {
+	if(view) {
+		// Wider than any pose of the worker with its tool and bag, around its feet
+		const Matrix& m = getDerivedMatrix();
+		const vec3 feet(m[12], m[13], m[14]);
+		BoundingBox box;
+		box.min = feet - vec3(3, 3, 3);
+		box.max = feet + vec3(3, 4, 3);
+		if(view->testBox(box, 126) == 0) return false;
+	}
+	if(m_toolPending) {
+		m_toolPending = false;
+		placeTool(m_pendingToolBone);
+		if(m_tool) m_tool->getDerivedMatrix();
+	}
+	return true;
 }
 
 bool Character::hitTest(const Ray& ray, float& /*distance*/, vec3& /*point*/) const {
@@ -184,7 +212,9 @@ void Character::update(float dt) {
 		setPosition(vec3(p.x, p.y, -1));
 	}
 	audio::setObjectPosition((int)m_audioObject, getPosition());
-	updateProps();
+	// Placed as this pose leaves it, once the worker is drawn
+	m_toolPending = m_tool != nullptr;
+	m_pendingToolBone = m_toolDrawBone;
 
 	if(grid) {
 		vec3 p = getPosition();

@@ -36,6 +36,10 @@ public:
 	Item* drop(Item* item);
 	// Moves the tool to the bone it is drawn on
 	void updateProps();
+	// A worker well outside the view takes no part in a pass (neither it nor its equipment is
+	// drawn, nor is it posed); one that is drawn gets its tool placed first where the last step
+	// left it. The step only notes that the tool is to be placed: nothing else looks at it.
+	bool prepareDraw(const base::Camera* view) override;
 
 	bool hitTest(const Ray& ray, float& distance, vec3& point) const override;
 	void update(float dt) override;
@@ -80,6 +84,7 @@ private:
 	bool takeExploreMarker();
 	void finishExploring();
 	void endPath();
+	void placeTool(int bone);
 
 	World* m_world = nullptr;
 	TraversalMap* m_traversalMap = nullptr;
@@ -100,6 +105,9 @@ private:
 	Item* m_bag = nullptr;
 	int m_carriedGold = 0;
 	unsigned m_jobFlags = 15;
+	// The tool waits to be placed on this bone, as the last step posed it
+	bool m_toolPending = false;
+	int m_pendingToolBone = -1;
 };
 
 // The path-search log: ticks now, and the line for a search that found a path

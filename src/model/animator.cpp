@@ -17,6 +17,7 @@ namespace bmodel {
 	}
 
 	void Animator::setModel(Model* model, AnimationBank* bank, bool rootMotion) {
+		// The old skeleton goes, and with it any pose still pending on it
 		m_bank = bank;
 		delete m_state;
 		delete m_skeleton;
@@ -31,12 +32,14 @@ namespace bmodel {
 		m_rootRotation = Quaternion();
 		if(!model || !model->getSkeleton()) return;
 		m_skeleton = new Skeleton(*model->getSkeleton());
+		if(m_deferred) m_skeleton->setPoseSource(this);
 		m_state = new AnimationState(m_skeleton);
 		m_rootMotion = rootMotion;
 		setBank(bank);
 	}
 
 	void Animator::setBank(AnimationBank* bank) {
+		catchUp(); // the root bone may change
 		m_bank = bank;
 		if(!bank || !m_skeleton) return;
 		const int root = m_skeleton->getBoneIndex(bank->getRootBone());
@@ -64,6 +67,7 @@ namespace bmodel {
 
 	void Animator::setChannel(int index, AnimationBank::Entry* entry, int state, int endMode) {
 		if(index < 0) return;
+		catchUp();
 		if(index >= (int)m_channels.size()) m_channels.resize(index + 1);
 		ChannelInfo& c = m_channels[index];
 		c.entry = entry;
@@ -111,6 +115,7 @@ namespace bmodel {
 			return;
 		}
 		if(m_baseChannel >= 0 && m_state->getAnimation(m_baseChannel) == entry->animation) return;
+		catchUp();
 		const int channel = allocateChannel();
 		m_state->add(entry->animation, 1, 2, 0, 1, -1, channel);
 		setChannel(channel, entry, BASE, END_LOOP);
@@ -119,6 +124,7 @@ namespace bmodel {
 
 	void Animator::setParameter(float speed) {
 		if(!m_state || speed == m_parameter) return;
+		catchUp();
 		m_parameter = speed;
 		AnimationBank::Entry* entry = m_bank ? m_bank->pickByParameter(speed, m_flag) : nullptr;
 		if(entry) {
@@ -167,6 +173,7 @@ namespace bmodel {
 			stopAction();
 			return;
 		}
+		catchUp();
 		if(m_currentChannel >= 0 && m_state->getAnimation(m_currentChannel) == entry->animation) {
 			m_channels[m_currentChannel].endMode = endMode;
 			m_state->setLoop(endMode == END_LOOP, m_currentChannel);
@@ -190,6 +197,7 @@ namespace bmodel {
 
 	void Animator::stopAll() {
 		if(!m_state) return;
+		catchUp();
 		for(int i = m_state->next(-1); i >= 0; i = m_state->next(i)) {
 			if(i != m_baseChannel) removeChannel(i);
 		}
@@ -204,6 +212,7 @@ namespace bmodel {
 		if(!m_state) return;
 		AnimationBank::Entry* entry = m_bank ? m_bank->pick(id, m_flag) : nullptr;
 		if(!entry) return;
+		catchUp();
 		const int channel = m_state->add(entry->animation, 0, 1, fade ? 0.f : 1.f, endMode == END_LOOP, -1, -1);
 		setChannel(channel, entry, LAYER_IN, endMode);
 		if(channel < m_reserved) m_reserved = channel;
@@ -211,6 +220,7 @@ namespace bmodel {
 
 	void Animator::playOnChannel(const AnimationId& id, int channel, float progress, float weight, bool additive) {
 		if(!m_state || channel < 0) return;
+		catchUp();
 		const int index = m_reserved + channel;
 		if(m_state->getAnimation(index)) {
 			m_state->setProgress(progress, index);
@@ -226,6 +236,7 @@ namespace bmodel {
 
 	void Animator::stopLayer(const AnimationId& id, bool fade) {
 		if(!m_state || !id.isValid()) return;
+		catchUp();
 		for(size_t i = 0; i < m_channels.size(); ++i) {
 			ChannelInfo& c = m_channels[i];
 			if(c.state <= PARAMETER || !c.entry || !(c.entry->id == id) || !m_state->getAnimation((int)i)) continue;
@@ -236,6 +247,7 @@ namespace bmodel {
 
 	void Animator::stopLayers(bool fade) {
 		if(!m_state) return;
+		catchUp();
 		for(size_t i = 0; i < m_channels.size(); ++i) {
 			ChannelInfo& c = m_channels[i];
 			if(c.state <= PARAMETER || !m_state->getAnimation((int)i)) continue;
@@ -255,6 +267,7 @@ namespace bmodel {
 
 	void Animator::setReservedChannels(int count) {
 		if(!m_state || count == m_reserved || count < 0) return;
+		catchUp();
 		int last = 0;
 		for(size_t i = 0; i < m_channels.size(); ++i) {
 			if(m_channels[i].entry) last = (int)i;
@@ -301,7 +314,9 @@ namespace bmodel {
 	}
 
 	void Animator::setActionProgress(float t) {
-		if(getActionState() == 2) m_state->setProgress(t, m_currentChannel);
+		if(getActionState() != 2) return;
+		catchUp();
+		m_state->setProgress(t, m_currentChannel);
 	}
 
 	void Animator::setActionSpeed(float speed) {
@@ -396,22 +411,15 @@ namespace bmodel {
 				m_state->fadeOut(fade, i);
 		}
 
-		// 5. Pose
-		const bool hasRoot = m_rootBone < m_skeleton->getBoneCount();
-		if(m_rootMotion) {
-			updateRootMotion(true);
-			m_skeleton->resetPose();
-			m_state->apply(false);
-			if(hasRoot) {
-				// The root stays in its rest place: its motion went to the root-motion values
-				Bone* root = m_skeleton->getBone(m_rootBone);
-				root->setPosition(vec3(0, 0, 0));
-				root->setOrientation(Quaternion());
-			}
-			if(updateSkeleton) m_skeleton->update();
+		// 5. Pose. A deferred pose is made later from the channels as this update leaves them:
+		// the compaction below only removes channels of weight 0, which add nothing to a pose
+		// unless they blend against the rest pose (mode 0), and keeps the order of the others.
+		if(m_rootMotion) updateRootMotion(true);
+		if(m_deferred) {
+			m_pendingUpdate = updateSkeleton;
+			m_skeleton->setPosePending(true);
 		} else {
-			m_skeleton->resetPose();
-			m_state->apply(updateSkeleton);
+			pose(updateSkeleton);
 		}
 
 		// 6. Compaction of the cleared low channels
@@ -419,6 +427,7 @@ namespace bmodel {
 		for(int i = 0; i < cleared; ++i) {
 			if(i == m_baseChannel) continue;
 			if(m_state->getAnimation(i) && i != m_currentChannel && m_state->getWeight(i) == 0) {
+				if(m_state->getMode(i) == 0) catchUp();
 				removedRoot |= hasRootTrack(i);
 				removeChannel(i);
 			}
@@ -431,6 +440,7 @@ namespace bmodel {
 		// 7. Faded-out layers
 		for(int i = m_state->next(cleared - 1); i >= 0; i = m_state->next(i)) {
 			if(m_channels[i].state == LAYER_OUT && m_state->getWeight(i) == 0) {
+				if(m_state->getMode(i) == 0) catchUp();
 				removedRoot |= hasRootTrack(i);
 				removeChannel(i);
 			}
@@ -438,6 +448,36 @@ namespace bmodel {
 
 		// 8. A new baseline once a clip that moved the root has gone
 		if(removedRoot) updateRootMotion(false);
+	}
+
+	void Animator::pose(bool updateSkeleton) {
+		if(m_rootMotion) {
+			m_skeleton->resetPose();
+			m_state->apply(false);
+			if(m_rootBone < m_skeleton->getBoneCount()) {
+				// The root stays in its rest place: its motion went to the root-motion values
+				Bone* root = m_skeleton->getBone(m_rootBone);
+				root->setPosition(vec3(0, 0, 0));
+				root->setOrientation(Quaternion());
+			}
+			if(updateSkeleton) m_skeleton->update();
+		} else {
+			m_skeleton->resetPose();
+			m_state->apply(updateSkeleton);
+		}
+	}
+
+	void Animator::resolvePose() {
+		if(!m_skeleton || !m_skeleton->isPosePending()) return;
+		m_skeleton->setPosePending(false);
+		pose(m_pendingUpdate);
+	}
+
+	void Animator::setDeferredPose(bool deferred) {
+		if(deferred == m_deferred) return;
+		catchUp();
+		m_deferred = deferred;
+		if(m_skeleton) m_skeleton->setPoseSource(deferred ? this : nullptr);
 	}
 
 	void Animator::updateRootMotion(bool accumulate) {

@@ -5,11 +5,16 @@
 // ends, cross-fades the low channels so their weights sum to 1, fades layers, poses the
 // skeleton and extracts the root bone's motion for the owner to apply to the object.
 // An animator bound to a model without a skeleton ignores every call.
+// With a deferred pose, an update leaves the skeleton's pose pending and poses it only when
+// it is looked at (getSkeleton, getState, the skeleton's skin matrices) or before a call
+// changes what the pose is made of; the pose is then exactly the one the update would have
+// made. An object off the screen thus costs its timing and root motion, not its pose.
 #pragma once
 
 #include "base/src/math.h"
 #include "src/model/animation.h"
 #include "src/model/animationbank.h"
+#include "src/model/skeleton.h"
 
 #include <vector>
 
@@ -17,9 +22,8 @@ namespace base {
 namespace bmodel {
 	class AnimationState;
 	class Model;
-	class Skeleton;
 
-	class Animator {
+	class Animator final : private Skeleton::PoseSource {
 	public:
 		// Channel record states: 0 to 2 are low channels (cross-faded), 3 to 5 layers
 		enum ChannelState { BASE = 0, ACTION = 1, PARAMETER = 2, LAYER_HELD = 3, LAYER_IN = 4, LAYER_OUT = 5 };
@@ -49,9 +53,22 @@ namespace bmodel {
 		// Copies the model's skeleton (sharing its rest pose) and plays on the copy
 		void setModel(Model* model, AnimationBank* bank, bool rootMotion);
 		void setBank(AnimationBank* bank);
-		Skeleton* getSkeleton() const { return m_skeleton; }
+		// Both pose a pending pose first: the caller may read the bones or change the channels
+		Skeleton* getSkeleton() const {
+			catchUp();
+			return m_skeleton;
+		}
 		AnimationBank* getBank() const { return m_bank; }
-		AnimationState* getState() const { return m_state; }
+		AnimationState* getState() const {
+			catchUp();
+			return m_state;
+		}
+		// Off by default: every update poses the skeleton
+		void setDeferredPose(bool deferred);
+		bool isPoseDeferred() const { return m_deferred; }
+		bool isPosePending() const { return m_skeleton && m_skeleton->isPosePending(); }
+		// Poses the skeleton now when a pose is pending
+		void resolvePose() override;
 		void setBlendTime(float seconds) { m_blendTime = seconds; }
 		float getBlendTime() const { return m_blendTime; }
 		void setFlag(int bit);
@@ -95,6 +112,11 @@ namespace bmodel {
 		void updateRootMotion(bool accumulate);
 
 	private:
+		void catchUp() const {
+			if(m_skeleton && m_skeleton->isPosePending()) const_cast<Animator*>(this)->resolvePose();
+		}
+		// Blends the channels into the skeleton from its rest pose
+		void pose(bool updateSkeleton);
 		void removeChannel(int index);
 		void moveChannel(int from, int to);
 		bool hasRootTrack(int index) const;
@@ -112,6 +134,8 @@ namespace bmodel {
 		int m_reserved = 2;
 		int m_lastActionChannel = -1;
 		float m_blendTime = 0.3f;
+		bool m_deferred = false;
+		bool m_pendingUpdate = true; // the pending pose updates the skeleton
 		int m_rootBone = 0;
 		vec3 m_rootTranslation;
 		Quaternion m_rootRotation;

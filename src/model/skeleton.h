@@ -75,6 +75,17 @@ namespace bmodel {
 
 	class Skeleton {
 	public:
+		// Whoever poses a skeleton only when its pose is looked at (the animator of an object
+		// that is not always drawn): the skeleton asks it to catch up before its skin matrices
+		// are read while a pose is pending
+		class PoseSource {
+		public:
+			virtual void resolvePose() = 0;
+
+		protected:
+			~PoseSource() = default;
+		};
+
 		// Snapshot of the bones' rest transforms, shared by a skeleton and its copies
 		struct RestPose {
 			int references;
@@ -104,7 +115,14 @@ namespace bmodel {
 		Bone* getBone(const char* name) const;
 		Bone* getBone(int index) const { return m_bones[index]; }
 		int getBoneCount() const { return (int)m_bones.size(); }
-		const Matrix* getSkinMatrices() const { return m_skinMatrices.empty() ? nullptr : m_skinMatrices.data(); }
+		const Matrix* getSkinMatrices() const {
+			if(m_posePending) m_poseSource->resolvePose();
+			return m_skinMatrices.empty() ? nullptr : m_skinMatrices.data();
+		}
+		// The source is asked to pose the skeleton while a pose is pending (null: never pending)
+		void setPoseSource(PoseSource* source) { m_poseSource = source, m_posePending = false; }
+		void setPosePending(bool pending) { m_posePending = pending && m_poseSource; }
+		bool isPosePending() const { return m_posePending; }
 		const Matrix& getRestLocalMatrix(int index) const;
 		const Matrix& getRestInverseBind(int index) const;
 		const Quaternion& getRestOrientation(int index) const;
@@ -128,6 +146,8 @@ namespace bmodel {
 		std::vector<uint8_t> m_flags;
 		std::vector<Matrix> m_skinMatrices;
 		RestPose* m_restPose = nullptr;
+		PoseSource* m_poseSource = nullptr;
+		bool m_posePending = false;
 	};
 
 	inline Bone* Bone::getParent() const { return m_parent >= 0 ? m_skeleton->getBone(m_parent) : nullptr; }

@@ -111,6 +111,8 @@ void SceneNode::attached() {
 	changed();
 }
 
+bool SceneNode::prepareDraw(const base::Camera*) { return true; }
+
 void SceneNode::detached() {
 	if(m_scene) m_scene->removeChanged(this);
 	for(SceneNode* child : m_children) child->detached();
@@ -304,7 +306,7 @@ void Scene::collect(RenderQueue* queue, base::Camera* camera, uint8_t first, uin
 	m_work.push_back(m_root);
 	for(size_t i = 0; i < m_work.size(); ++i) {
 		SceneNode* node = m_work[i];
-		if(!node->m_visible) continue;
+		if(!node->m_visible || !node->prepareDraw(camera ? &view : nullptr)) continue;
 		for(Drawable* d : node->m_drawables) {
 			if(!d->isVisible()) continue;
 			if(camera && d->isCullable() && view.testBox(*d->getBounds(), 126) == 0) continue;

@@ -34,6 +34,10 @@ public:
 	virtual void attached();
 	// Run on a node that is being taken out of its parent
 	virtual void detached();
+	// Asked by a pass that collects the drawables of a visible node, before it takes them:
+	// false leaves the node, its drawables and its children out of that pass. The view is the
+	// pass's camera as placed now, null without one. The base takes every node.
+	virtual bool prepareDraw(const base::Camera* view);
 
 	// Null clears the name
 	void setName(const char* name);
@@ -128,8 +132,9 @@ public:
 	SceneNode* add(SceneNode* node);
 	// Recomputes the derived matrices of the changed nodes, parents before children
 	void updateTransforms();
-	// Adds every visible drawable of every visible node to the queue of its own index,
-	// breadth first. No culling: the camera and the range do not restrict anything.
+	// Adds every visible drawable of every visible node that takes part (prepareDraw) to the
+	// queue of its own index, breadth first. With a camera, a cullable drawable whose bounds
+	// lie outside the view is left out; the range does not restrict anything.
 	void collect(RenderQueue* queue, base::Camera* camera, uint8_t first, uint8_t last);
 
 	// Bookkeeping of the node operations

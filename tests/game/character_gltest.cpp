@@ -5,6 +5,7 @@
 #include "tests/game/world_fixture.h"
 #include "tests/support/gl_environment.h"
 
+#include "base/src/camera.h"
 #include "src/model/animator.h"
 #include "src/model/model.h"
 #include "src/scene/resources.h"
@@ -90,6 +91,46 @@ protected:
 	std::unique_ptr<Shop> shop;
 	std::set<std::string> played;
 };
+
+// A worker is posed and has its tool placed only when a pass draws it: off the view it takes
+// no part and stays as the step left it; in view its tool lands where an immediate placement
+// puts it. A worker half out of the view is still drawn.
+TEST_F(WorkerGLTest, OnlyAWorkerInViewIsPosedAndHasItsToolPlaced) {
+	makeWorld(testing_world::makeGrid({"#########", "#.......#", "#.......#", "#########"}));
+	Character* c = world->spawn(Point(4, 1));
+	c->equip(world->world->spawnItem("axe0"));
+	Item* tool = c->getTool();
+	ASSERT_NE(nullptr, tool);
+	scene::SceneNode parent; // the node above the worker, as the grid's parent is in the game
+	parent.addChild(c);
+	for(int i = 0; i < 10; ++i) world->step(STEP);
+	const vec3 p = c->getPosition();
+	auto camera = [&p](float dx) {
+		base::Camera view(60, 1, 1, 200);
+		view.lookAt(p + vec3(dx, 1, 8), p + vec3(dx, 1, 0), vec3(0, 1, 0));
+		view.update();
+		return view;
+	};
+	const base::Camera near = camera(0), edge = camera(6), far = camera(40);
+
+	world->step(STEP);
+	ASSERT_TRUE(c->getAnimator()->isPosePending());
+	const vec3 before = tool->getPosition();
+	EXPECT_FALSE(c->prepareDraw(&far));
+	EXPECT_TRUE(c->getAnimator()->isPosePending()) << "not posed off the view";
+	EXPECT_TRUE(before == tool->getPosition()) << "the tool waits too";
+
+	EXPECT_TRUE(c->prepareDraw(&edge)) << "a worker at the edge of the view";
+	const vec3 placed = tool->getPosition();
+	const Quaternion turned = tool->getOrientation();
+	EXPECT_FALSE(placed == before);
+	c->updateProps(); // the placement the step used to make at once
+	EXPECT_TRUE(placed == tool->getPosition());
+	EXPECT_EQ(0, memcmp(&turned, &tool->getOrientation(), sizeof(Quaternion)));
+	EXPECT_TRUE(c->prepareDraw(&near));
+	EXPECT_TRUE(c->prepareDraw(nullptr)) << "a pass without a camera draws everything";
+	c->detach();
+}
 
 // An open hall with two pillars: the worker stands on the first at height 8, the target
 // tile lies w columns away on the second, h rows higher or lower

@@ -430,3 +430,124 @@ TEST(Animator, MissingAnimations) {
 	r.animator.setBaseAnimation("NoSuchClip");
 	EXPECT_EQ(r.animator.getBaseChannel(), -1);
 }
+
+// A deferred pose is the pose the update would have made, whenever it is looked at: the
+// same calls drive an animator that poses at once and one that defers, and after each
+// step the deferred skeleton is read the way a drawable reads it (its skin matrices through
+// the skeleton it holds) and compared bit for bit. Between the update and that read some
+// steps change the channels, as the job logic of other workers does before anything is
+// drawn: those changes must not show before the next update.
+TEST(Animator, DeferredPoseEqualsThePoseOfTheUpdate) {
+	using Call = void (*)(Animator&);
+	struct Step {
+		Call before; // ahead of the update
+		float seconds;
+		Call after; // between the update and the read
+		bool read;  // the deferred skeleton is looked at after this step
+	};
+	const Call none = [](Animator&) {};
+	struct Case {
+		const char* what;
+		std::vector<Step> steps;
+	} cases[] = {
+	    {"base fading in, read every step",
+	     {{[](Animator& a) { a.setBaseAnimation("Idle"); }, 0.1f, none, true},
+	      {none, 0.1f, none, true},
+	      {none, 0.25f, none, true}}},
+	    {"action without fade played after the update and before the read",
+	     {{[](Animator& a) { a.setBaseAnimation("Idle"); }, 1, none, true},
+	      {none, 0.1f, [](Animator& a) { a.play("Lean", Animator::END_STOP, 1, false); }, true},
+	      {none, 0.3f, none, true},
+	      {none, 0.8f, none, true}}},
+	    {"several updates unread, then a fade-in cut short and read",
+	     {{[](Animator& a) { a.setBaseAnimation("Idle"); }, 0.2f, none, false},
+	      {[](Animator& a) { a.play("Act", Animator::END_LOOP, 1, true); }, 0.1f, none, false},
+	      {none, 0.1f, [](Animator& a) { a.play("Lean", Animator::END_HOLD, -1, false); }, false},
+	      {none, 0.1f, none, true},
+	      {none, 0.4f, none, true}}},
+	    {"walking: the gait changes between update and read, then stops",
+	     {{[](Animator& a) { a.setParameter(1); }, 0.2f, [](Animator& a) { a.setParameter(4); }, true},
+	      {none, 0.2f, [](Animator& a) { a.setParameter(0); }, true},
+	      {none, 0.5f, none, true}}},
+	    {"layers held, faded and stopped at once",
+	     {{[](Animator& a) { a.setBaseAnimation("Idle"); }, 1, [](Animator& a) { a.addLayer("Lean", 0, false); }, true},
+	      {[](Animator& a) { a.addLayer("Hold", Animator::END_HOLD, true); }, 0.1f,
+	       [](Animator& a) { a.playOnChannel("Lean", 1, 0.5f, 0.75f, false); }, true},
+	      {none, 0.1f, [](Animator& a) { a.stopLayers(false); }, true},
+	      {none, 0.1f, [](Animator& a) { a.setActionProgress(0.5f); }, true},
+	      {[](Animator& a) { a.play("Lean", Animator::END_LOOP, 1, true); }, 0.2f, [](Animator& a) { a.stopAll(); },
+	       true},
+	      {none, 0.2f, none, true}}},
+	};
+	// "Lean" holds the body aside and turned from its first frame on, so that a channel
+	// added after the update would show at once
+	auto addLean = [](Rig& r) {
+		Animation* a = Rig::clip("Lean", 10, "body", vec3(0.3f, 0.2f, 0));
+		a->setPositionKey(0, 0, vec3(0.3f, 0.2f, 0));
+		a->setRotationKey(0, 0, Quaternion(vec3(0, 0, 1), 0.4f));
+		a->setRotationKey(0, 10, Quaternion(vec3(0, 0, 1), 0.4f));
+		r.model.addAnimation(a);
+		r.bank.add("Lean", a, -1, 1, false);
+	};
+	for(const Case& c : cases) {
+		Rig eager, deferred;
+		addLean(eager);
+		addLean(deferred);
+		deferred.animator.setDeferredPose(true);
+		Skeleton* held = deferred.animator.getSkeleton(); // as a drawable holds it
+		int step = 0;
+		for(const Step& s : c.steps) {
+			s.before(eager.animator);
+			s.before(deferred.animator);
+			eager.animator.update(s.seconds);
+			deferred.animator.update(s.seconds);
+			EXPECT_TRUE(deferred.animator.isPosePending()) << c.what << ", step " << step;
+			EXPECT_FALSE(eager.animator.isPosePending());
+			// What the object takes from the update does not wait for the pose
+			const vec3& te = eager.animator.getRootMotionTranslation();
+			const vec3& td = deferred.animator.getRootMotionTranslation();
+			EXPECT_TRUE(te.x == td.x && te.y == td.y && te.z == td.z) << c.what << ", step " << step;
+			EXPECT_EQ(eager.animator.getActionState(), deferred.animator.getActionState()) << c.what;
+			EXPECT_EQ(eager.animator.getActionProgress(), deferred.animator.getActionProgress()) << c.what;
+			// Read the eager pose now, before its own channels change
+			const Skeleton& e = *eager.animator.getSkeleton();
+			std::vector<Matrix> expected(e.getSkinMatrices(), e.getSkinMatrices() + e.getBoneCount());
+			for(int b = 0; b < e.getBoneCount(); ++b) expected.push_back(e.getBone(b)->getAbsoluteMatrix());
+			s.after(eager.animator);
+			s.after(deferred.animator);
+			if(s.read) {
+				const Matrix* skin = held->getSkinMatrices();
+				EXPECT_FALSE(deferred.animator.isPosePending());
+				for(int b = 0; b < held->getBoneCount(); ++b) {
+					EXPECT_EQ(0, memcmp(&skin[b], &expected[b], sizeof(Matrix)))
+					    << c.what << ", step " << step << ", skin matrix " << b;
+					EXPECT_EQ(0, memcmp(&held->getBone(b)->getAbsoluteMatrix(), &expected[e.getBoneCount() + b],
+					                    sizeof(Matrix)))
+					    << c.what << ", step " << step << ", bone " << b;
+				}
+			}
+			++step;
+		}
+	}
+}
+
+// Until something looks at it, a deferred update leaves the bones where they were
+TEST(Animator, DeferredPoseWaitsUntilLookedAt) {
+	Rig r;
+	r.animator.setDeferredPose(true);
+	r.animator.setBaseAnimation("Act");
+	Skeleton* held = r.animator.getSkeleton();
+	const Matrix before = held->getBone(1)->getAbsoluteMatrix();
+	r.animator.update(0.5f); // half way through the clip, faded in
+	EXPECT_TRUE(r.animator.isPosePending());
+	EXPECT_EQ(0, memcmp(&before, &held->getBone(1)->getAbsoluteMatrix(), sizeof(Matrix))) << "not posed yet";
+	r.animator.getSkeleton();
+	EXPECT_FALSE(r.animator.isPosePending());
+	EXPECT_NE(0, memcmp(&before, &held->getBone(1)->getAbsoluteMatrix(), sizeof(Matrix))) << "posed when asked";
+	// Turning deferral off poses what is pending and every later update poses at once
+	r.animator.update(0.1f);
+	r.animator.setDeferredPose(false);
+	EXPECT_FALSE(r.animator.isPosePending());
+	r.animator.update(0.1f);
+	EXPECT_FALSE(r.animator.isPosePending());
+}
