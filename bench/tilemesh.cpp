@@ -1,7 +1,9 @@
 // The chunk meshes of a generated 512 x 256 world: building all 128 chunks (the first frame of
-// a new world), and rebuilding after one dig (the chunks the dug tile touches). With a display
-// the buffers are uploaded to a hidden window's context as in the game; without one only the
-// CPU work is measured (the counter "gl" says which).
+// a new world), rebuilding after one dig (the chunks the dug tile touches), and the memory the
+// chunk meshes of a new world take per tile (what the heap grows by, with the GL buffers,
+// which Mesa's software renderer keeps in the process's memory). With a display the buffers
+// are uploaded to a hidden window's context as in the game; without one only the CPU work is
+// measured (the counter "gl" says which).
 #include "base/src/sdlwindow.h"
 #include "base/src/thread.h"
 #include "game/generator.h"
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -116,4 +119,52 @@ void BM_RebuildAfterDig(benchmark::State& state) {
 	state.counters["gl"] = world().gl;
 }
 BENCHMARK(BM_RebuildAfterDig)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Heap in use, the large blocks that malloc maps of their own included
+size_t heapBytes() {
+	const struct mallinfo2 m = mallinfo2();
+	return m.uordblks + m.hblkhd;
+}
+
+// A new world's chunk meshes, from an empty grid to every chunk built, in bytes per tile
+void BM_ChunkMemoryPerTile(benchmark::State& state) {
+	World& w = world();
+	const TileGrid& source = *w.grid;
+	const int width = (int)state.range(0), height = (int)state.range(1);
+	std::vector<uint8_t> kinds((size_t)width * height), types(kinds.size());
+	// The generated world repeated to the size asked for
+	for(int y = 0; y < height; ++y)
+		for(int x = 0; x < width; ++x) {
+			kinds[x + (size_t)y * width] = (uint8_t)source.getKind(x % WIDTH, y % HEIGHT);
+			types[x + (size_t)y * width] = (uint8_t)source.getType(x % WIDTH, y % HEIGHT);
+		}
+	double perTile = 0;
+	for(auto _ : state) {
+		state.PauseTiming();
+		std::unique_ptr<TileGrid> grid(new TileGrid(width, height, 32));
+		for(int type = 0; type < source.getTilesetCount(); ++type) {
+			script::Variable definition;
+			definition.makeObject();
+			grid->addTileset(definition,
+			                 w.resources.models.get(source.getTileDefinition(type).getChild("tileset").getString()),
+			                 nullptr);
+		}
+		grid->load(kinds.size(), kinds.data(), types.data());
+		const size_t before = heapBytes();
+		state.ResumeTiming();
+		grid->updateMeshes();
+		state.PauseTiming();
+		perTile = (double)(heapBytes() - before) / ((double)width * height);
+		grid.reset();
+		state.ResumeTiming();
+	}
+	state.counters["bytes_per_tile"] = perTile;
+	state.counters["gl"] = w.gl;
+}
+BENCHMARK(BM_ChunkMemoryPerTile)
+    ->Args({512, 256})
+    ->Args({2048, 1024})
+    ->ArgNames({"width", "height"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 } // namespace

@@ -26,6 +26,7 @@ class DrawableMesh;
 class Material;
 } // namespace scene
 namespace base {
+class Texture;
 class VertexBuffer;
 namespace bmodel {
 	class Mesh;
@@ -55,8 +56,9 @@ public:
 		Point origin;
 		scene::DrawableMesh* drawable = nullptr;
 		base::bmodel::Mesh* mesh = nullptr;
-		base::VertexBuffer* typeBuffer = nullptr;
-		bool wideIndices = false; // more vertices than 16-bit indices reach
+		base::VertexBuffer* typeBuffer = nullptr; // null for a compact mesh, whose table holds the types
+		bool wideIndices = false;                 // more vertices than 16-bit indices reach
+		bool compact = false;
 	};
 
 	// Sizes below 32 x 33 are raised to that minimum (with a log line)
@@ -138,10 +140,26 @@ public:
 	void updateMeshes();
 	// The piece meshes of one tile, at most 4; an entry is null where the tileset lacks the slot
 	int choosePieces(size_t index, base::bmodel::Mesh** out) const;
+	// The same as slot numbers in the tileset of the tile's type
+	int chooseSlots(size_t index, int* out) const;
 	// Builds or refills one chunk's mesh; false (the chunk stays dirty) when it has no piece
 	bool buildChunkMesh(Chunk* chunk);
 	// Chunk meshes built so far
 	unsigned getMeshBuildCount() const { return m_meshBuilds; }
+	// With a GL context that can fetch texels (3.0), the chunk meshes are compact: a chunk
+	// vertex is one 32-bit number, the vertex's place in the piece table (bits 0-15) and its
+	// tile's column and row in the chunk (bits 16-23, 24-31), and only the GL buffers hold
+	// them. The table, the texture of compositor buffer "tilepieces", holds every vertex of
+	// every tileset's pieces as three RGBA float texels (position and normal x; normal y and z
+	// and texture coordinates; the tile type), 256 vertices a row; the tile material builds
+	// the vertex from it exactly as the plain mesh carries it. Its last two vertices are the
+	// walls' corners at the front and the back. Without such a context, or beyond what the
+	// numbers hold, the chunks are plain meshes kept on the CPU.
+	bool hasPieceTable() const { return m_pieceTable != nullptr; }
+	// False makes every chunk a plain mesh again (built anew at the next update), true lets
+	// them be compact where the context allows; the default
+	void setCompactMeshes(bool allowed);
+	static const char* const PIECE_TABLE_BUFFER;
 
 	int getWidth() const { return m_width; }
 	int getHeight() const { return m_height; }
@@ -158,6 +176,10 @@ private:
 	void dirtyChunks(const Point& min, const Point& max);
 	// Deletes the chunk drawables, meshes and type buffers
 	void releaseMeshes();
+	// Makes the piece table on the first build that can use it
+	void preparePieceTable();
+	void releasePieceTable();
+	bool buildCompactChunk(Chunk* chunk);
 	// Steps shared by both generate forms: seed, log, reset the layers, create the context
 	bool beginGeneration(int& seed);
 	bool startWorkers(int threads);
@@ -177,6 +199,12 @@ private:
 	std::vector<Chunk> m_chunks;
 	bool m_meshesDirty;
 	unsigned m_meshBuilds = 0;
+	bool m_pieceTableTried = false;
+	bool m_compactAllowed = true;
+	base::Texture* m_pieceTable = nullptr;
+	std::vector<int> m_pieceFirst;          // per type * 32 + slot: its first table vertex, -1 none
+	std::vector<BoundingBox> m_pieceBounds; // per type * 32 + slot
+	int m_wallVertex = 0;                   // the first of the two wall corners
 
 	std::vector<std::unique_ptr<base::Thread>> m_threads;
 	mutable base::Mutex m_lock;

@@ -58,6 +58,13 @@ int TileGrid::addTileset(const script::Variable& definition, base::bmodel::Model
 		const long slot = strtol(meshName + 1, nullptr, 10);
 		if(slot >= 0 && slot < 32) tileset->pieces[slot] = mesh;
 	}
+	// Compact chunks name the table's vertices: a table made before this tileset is made anew
+	if(m_pieceTableTried) {
+		releaseMeshes();
+		m_pieceTableTried = false;
+		for(Chunk& c : m_chunks) c.dirty = true;
+		m_meshesDirty = true;
+	}
 	return index;
 }
 

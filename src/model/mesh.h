@@ -60,6 +60,8 @@ namespace bmodel {
 		// Box of every vertex position; an empty mesh leaves the box reset (1e37, -1e37)
 		const BoundingBox& calculateBounds();
 		const BoundingBox& getBounds() const { return m_bounds; }
+		// For builders that know the box without reading positions back
+		void setBounds(const BoundingBox& bounds) { m_bounds = bounds; }
 
 		// New uncounted mesh sharing the index buffer, with an owned copy of the vertex data
 		Mesh* createSkinnedCopy() const;

@@ -12,6 +12,8 @@
 #include "src/scene/compositor.h"
 #include "src/scene/compositorbuffers.h"
 #include "src/scene/compositorgraph.h"
+#include "src/model/hardwarebuffer.h"
+#include "src/model/mesh.h"
 #include "src/scene/drawablemesh.h"
 #include "src/scene/renderqueue.h"
 #include "src/scene/resources.h"
@@ -25,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 const int SIZE = 512;
@@ -201,5 +204,86 @@ TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
 	EXPECT_GE(revealedSpace, 5);
 	EXPECT_GE(hiddenTiles, 200);
 	EXPECT_TRUE(typesSeen[0] && typesSeen[1]) << "the start area shows earth and stone";
+	scene::CompositorBufferRegistry::getInstance()->reset();
+}
+
+// Compact chunk meshes draw every pixel as the plain meshes do. The game's world is drawn
+// from three places (the start area, a mixed stretch deep down, the lower-left corner with the
+// grid's walls), once with compact chunks and once with plain ones, and read back whole.
+TEST(WorldRender, CompactChunksDrawThePixelsOfPlainOnes) {
+	GL_TEST_REQUIRE_CONTEXT();
+	ASSERT_TRUE(scene::loadGLExtensions());
+	GameResources resources;
+	testing::internal::CaptureStdout();
+	ASSERT_TRUE(resources.loadResourceFile("data/compositor.xml"));
+	script::Variable definitions;
+	testing_gamedata::runDefinitions(definitions);
+	scene::Scene world;
+	TileGrid* grid = new TileGrid(512, 256, 32);
+	world.add(grid);
+	const script::Variable& tiles = definitions.getChild("tiles");
+	for(auto i = tiles.begin(); i != tiles.end(); ++i) ASSERT_GE(grid->addTileset(*i->value), 0);
+	ASSERT_TRUE(grid->generate(definitions.getChild("map"), 11, 2));
+	grid->waitForWorkers();
+	const int ground = std::max(2, (int)grid->getGroundHeight(vec2(256.5f, 226)));
+	ASSERT_TRUE(grid->stamp(Point(248, ground - 2), Point(16, 8), START_AREA));
+	ASSERT_TRUE(grid->finishGeneration());
+	testing::internal::GetCapturedStdout();
+	VisibilityMap visibility(grid);
+	visibility.reveal(Point(256, ground), 30);
+	visibility.reveal(Point(120, 60), 30);
+	ASSERT_TRUE(visibility.bindMask(resources.compositors.get("visibility")));
+	visibility.upload();
+
+	const vec3 places[3] = {vec3(256.5f, ground + 0.5f, 20), vec3(120, 60, 12), vec3(6, 6, 14)};
+	auto draw = [&](std::vector<unsigned char>& pixels) {
+		grid->updateMeshes();
+		world.updateTransforms();
+		pixels.clear();
+		for(const vec3& at : places) {
+			base::Camera camera(60, 1, 1, 200);
+			camera.lookAt(at, vec3(at.x + 2, at.y + 1, 0), vec3(0, 1, 0));
+			camera.update();
+			scene::CompositorChain chain(resources.graphs.get("Main"));
+			chain.setCamera(&camera);
+			ASSERT_TRUE(chain.build(SIZE, SIZE));
+			base::FrameBuffer target(SIZE, SIZE, base::FrameBuffer::COLOUR | base::FrameBuffer::DEPTH);
+			scene::RenderQueue queue;
+			chain.execute(&target, &world, &queue);
+			target.bind();
+			std::vector<unsigned char> image((size_t)SIZE * SIZE * 4);
+			glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+			pixels.insert(pixels.end(), image.begin(), image.end());
+		}
+	};
+	std::vector<unsigned char> compact, plain;
+	// The first picture after another test's world may come out unlit: not the one compared
+	draw(compact);
+	draw(compact);
+	ASSERT_TRUE(grid->hasPieceTable());
+	const TileGrid::Chunk& first = grid->getChunks()[0];
+	ASSERT_TRUE(first.compact && first.mesh);
+	EXPECT_EQ(first.mesh->getVertexBuffer()->getStride(), 4u) << "one number a vertex";
+	EXPECT_EQ(first.mesh->getVertexBuffer()->getData(), nullptr) << "only the GL buffer keeps it";
+	EXPECT_EQ(first.mesh->getIndexBuffer()->getData(), nullptr);
+	EXPECT_EQ(first.typeBuffer, nullptr);
+
+	grid->setCompactMeshes(false);
+	draw(plain);
+	ASSERT_FALSE(grid->hasPieceTable());
+	ASSERT_FALSE(grid->getChunks()[0].compact);
+	ASSERT_EQ(compact.size(), plain.size());
+	size_t differing = 0, firstDifference = compact.size();
+	for(size_t i = 0; i < compact.size(); ++i)
+		if(compact[i] != plain[i]) {
+			++differing;
+			firstDifference = std::min(firstDifference, i);
+		}
+	EXPECT_EQ(differing, 0u) << "first at byte " << firstDifference << " of picture "
+	                         << firstDifference / (SIZE * SIZE * 4);
+	// Something was drawn: the hidden colour does not fill the pictures
+	size_t coloured = 0;
+	for(size_t i = 0; i < plain.size(); i += 4) coloured += plain[i] > 40 || plain[i + 1] > 40;
+	EXPECT_GT(coloured, plain.size() / 4 / 4);
 	scene::CompositorBufferRegistry::getInstance()->reset();
 }
