@@ -1,9 +1,13 @@
 #!/bin/sh
-# Takes the README's screenshots of the game under a virtual X server: the menu, a freshly
-# generated world, workers digging and hauling gold, and the shop. Writes docs/*.png.
+# Takes the README's screenshots of the game under a virtual X server: the menu, the options
+# window, a freshly generated world, a tool's tooltip, workers digging and hauling gold, the
+# shop and the console. Writes docs/*.png.
 #
 # Usage, from the repository root after a build (./setup.sh game makes one):
-#     tools/screenshots.sh [game binary]        (default build/burrowdeep)
+#     [SEED=n] tools/screenshots.sh [game binary]        (default build/burrowdeep)
+#
+# The world is the one of the map seed SEED (default 3, where the dig orders below open gold
+# ore), set through the console before a new game as a player can.
 #
 # Needs Xvfb, xdotool, xwd and python3 (which turns the window dumps into PNG files); installs
 # the missing ones with apt-get like setup.sh does. The game runs in a scratch directory that links to data/, so
@@ -87,6 +91,11 @@ click() {
 	xdotool mouseup 1
 	sleep 0.5
 }
+# Types the text with pauses between the keys, as a person does
+typeText() {
+	xdotool type --delay 120 "$1"
+	sleep 0.3
+}
 # Presses the button at the first point and releases it at the second
 drag() {
 	xdotool mousemove --window "$window" "$1" "$2"
@@ -103,10 +112,35 @@ drag() {
 sleep 4
 shot menu
 
-# New Game; the world generates under the progress bar
+# The options window over the menu; Escape closes it again
+click 640 516
+sleep 1
+shot options
+xdotool key Escape
+sleep 0.5
+
+# The map seed, typed into the console on the menu
+xdotool key grave
+sleep 1.5
+typeText "map.seed = ${SEED:-3}"
+xdotool key Return
+xdotool key grave
+sleep 1.5
+
+# New Game first shows the world generated behind the menu at the start; from the menu again,
+# New Game generates the seed's world under the progress bar
+click 640 458
+sleep 2
+xdotool key Escape
+sleep 1
 click 640 458
 sleep "${GENERATION_WAIT:-20}"
 shot world
+
+# The tooltip of the dig tool, in the information line at the bottom
+xdotool mousemove --window "$window" 30 446
+sleep 1.5
+shot tooltip
 
 # Dig orders: tunnels two tiles high from the start room into the rock on both sides (the
 # camera centres the start tile; tiles are 64 pixels, the room's floor line is at y 640). Then
@@ -124,3 +158,17 @@ shot hauling
 click 640 30
 sleep 1
 shot shop
+
+# The console, dropped down with the backquote key over the running game: a setting read,
+# then the settings listed, and a command being typed
+xdotool key Escape
+xdotool mousemove --window "$window" 640 800
+xdotool key grave
+sleep 1.5
+typeText speed
+xdotool key Return
+typeText ls
+xdotool key Return
+typeText "speed = 1"
+sleep 0.5
+shot console
