@@ -1,7 +1,9 @@
 // Workers with the game's own models and clips (data/), in small hand-made worlds: the
 // traversal steps, digging, hauling to the chest, fetching equipment and exploring.
 #include "game/shop.h"
-#include "tests/game/gamedata.h"
+#include "base/src/file.h"
+#include "game/demo.h"
+#include "script/variable.h"
 #include "tests/game/world_fixture.h"
 #include "tests/support/gl_environment.h"
 
@@ -35,7 +37,7 @@ protected:
 			m->addPath("data");
 		GameGlobals::resources = resources.get();
 		script::Variable definitions;
-		testing_gamedata::runDefinitions(definitions);
+		runScriptDirectory(definitions, "data", "def");
 		GameGlobals::variables["items"] = definitions["items"];
 	}
 	void TearDown() override {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using testing_log::LogCapture;
 using testing_world::TestWorld;
 
@@ -189,4 +191,88 @@ TEST_F(CharacterTest, AnExplorerNeverErasesAnOrderPlacedOverItsMarker) {
 	EXPECT_EQ(DigOverlay::ORDER_BLOCK, blockKept);
 	EXPECT_EQ(Character::EXPLORING, startedAgain);
 	EXPECT_NE(DigOverlay::ORDER_EXPLORE, w.overlay->getOrder(Point(5, 1)));
+}
+
+// A worker without ground falls 6 units a second, logged once, and on landing takes the
+// traversal map of where it landed
+TEST_F(CharacterTest, AWorkerWithoutGroundFallsAndLands) {
+	TestWorld w(ROOM);
+	Character* c = w.spawn(Point(3, 1));
+	c->setJobFlags(0);
+	c->setPosition(vec3(3.5f, 2.5f, -1));
+	std::string text;
+	{
+		LogCapture log;
+		c->update(0.1f);
+		text = log.text();
+	}
+	EXPECT_EQ(text, "Falling (Nameless)\n");
+	EXPECT_TRUE(c->isFalling());
+	EXPECT_FLOAT_EQ(c->getPosition().y, 1.9f);
+	EXPECT_EQ(c->getPosition().z, -1.0f);
+	{
+		LogCapture log;
+		c->update(0.1f);
+		EXPECT_EQ(log.text(), "") << "logged once";
+	}
+	EXPECT_FLOAT_EQ(c->getPosition().y, 1.3f);
+	c->setTraversalMap(nullptr);
+	{
+		LogCapture quiet;
+		c->update(0.1f);
+	}
+	EXPECT_FALSE(c->isFalling());
+	EXPECT_EQ(c->getPosition().y, 1.0f);
+	EXPECT_NE(c->getTraversalMap(), nullptr);
+	EXPECT_TRUE(c->getTraversalMap()->isAccessible(3, 1));
+}
+
+// A worker on ground whose tile cannot be stood on (no room for its head) is nudged a
+// thousandth towards the middle of its tile instead of falling
+TEST_F(CharacterTest, AWorkerOnGroundItCannotStandOnIsNudged) {
+	const std::vector<std::string> LOW = {
+	    "########", // y 4
+	    "#......#", // y 3
+	    "#.....##", // y 2
+	    "#......#", // y 1
+	    "########", // y 0
+	};
+	TestWorld w(LOW);
+	Character* c = w.spawn(Point(3, 1));
+	c->setJobFlags(0);
+	ASSERT_FALSE(c->getTraversalMap()->canStand(6, 1));
+	const struct {
+		float x, nudge;
+	} cases[] = {{6.25f, 0.001f}, {6.75f, -0.001f}};
+	for(const auto& k : cases) {
+		c->setPosition(vec3(k.x, 1, -1));
+		LogCapture log;
+		c->update(0.0f);
+		char expected[128];
+		snprintf(expected, sizeof expected, "Shifty hack fix of horribleness : Nameless at (%g,%g)\n", k.x, 1.0f);
+		EXPECT_EQ(log.text(), expected);
+		EXPECT_FLOAT_EQ(c->getPosition().x, k.x + k.nudge);
+		EXPECT_FALSE(c->isFalling());
+	}
+}
+
+// A worker records the tile it stands on and sees 8 tiles around it wherever it comes
+TEST_F(CharacterTest, AWorkerSeesEightTilesAroundIt) {
+	const std::vector<std::string> LONG = {
+	    "##############################",
+	    "#............................#",
+	    "#............................#",
+	    "##############################",
+	};
+	TestWorld w(LONG);
+	Character* c = w.spawn(Point(3, 1));
+	c->setJobFlags(0);
+	c->update(0);
+	EXPECT_TRUE(w.visibility->isVisible(Point(10, 1)));
+	EXPECT_FALSE(w.visibility->isVisible(Point(12, 1)));
+	c->setPosition(vec3(14.5f, 1, -1));
+	c->update(0);
+	EXPECT_EQ(c->getTile(), Point(14, 1));
+	EXPECT_TRUE(w.visibility->isVisible(Point(21, 1)));
+	EXPECT_FALSE(w.visibility->isVisible(Point(23, 1)));
 }

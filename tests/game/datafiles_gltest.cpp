@@ -30,7 +30,9 @@
 #include "src/scene/resources.h"
 #include "src/scene/shader.h"
 #include "tests/audio/openal_context.h"
-#include "tests/game/gamedata.h"
+#include "base/src/file.h"
+#include "game/demo.h"
+#include "script/variable.h"
 #include "tests/support/gl_environment.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +110,7 @@ struct Definitions {
 	std::string log;
 	Definitions() {
 		Log capture;
-		testing_gamedata::runDefinitions(root);
+		runScriptDirectory(root, "data", "def");
 		log = capture.text();
 	}
 };

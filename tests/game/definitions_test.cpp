@@ -1,15 +1,22 @@
-// The game's definition scripts in data/, run as the game runs them: every key the game
-// reads is there with a usable value, and the map they describe generates a world whose start
-// area lies on ground near the top with gold a short dig away.
+// Running a folder of definition scripts, and the game's definition scripts in data/ run as the
+// game runs them: every key the game reads is there with a usable value, and the map they
+// describe generates a world whose start area lies on ground near the top with gold a short
+// dig away.
 #include "game/tilemap.h"
-#include "tests/game/gamedata.h"
+#include "base/src/file.h"
+#include "game/demo.h"
+#include "script/variable.h"
 
 #include "base/src/thread.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <queue>
 #include <string>
 
@@ -21,8 +28,12 @@ struct Definitions {
 
 	Definitions() {
 		testing::internal::CaptureStdout();
-		files = testing_gamedata::runDefinitions(root);
+		runScriptDirectory(root, "data", "def");
 		log = testing::internal::GetCapturedStdout();
+		// The files run, from their log lines
+		const std::string run = "Running script data/";
+		for(size_t at = log.find(run); at != std::string::npos; at = log.find(run, at + 1))
+			files.push_back(log.substr(at + run.size(), log.find('\n', at) - at - run.size()));
 		// What adding the tilesets writes back: each tile definition's type index
 		int index = 0;
 		script::Variable tiles = root.getChild("tiles");
@@ -39,11 +50,11 @@ bool isWhole(const script::Variable& v) { return v.getFloat() == std::floor(v.ge
 const char* const START_AREA = "*******/    /****/   /*        /*               *               *             11***/"
                                "         110****00000000001******0000000000*";
 
-struct World {
+struct GeneratedWorld {
 	TileGrid grid{512, 256, 32};
 	Point start;
 
-	World(const script::Variable& map, int seed) {
+	GeneratedWorld(const script::Variable& map, int seed) {
 		testing::internal::CaptureStdout();
 		grid.generate(map, seed, 2);
 		while(grid.isWriting()) base::Thread::sleep(1);
@@ -94,6 +105,57 @@ struct World {
 	}
 };
 } // namespace
+
+namespace {
+void write(const std::string& path, const char* text) {
+	FILE* f = fopen(path.c_str(), "w");
+	ASSERT_NE(f, nullptr) << path;
+	fputs(text, f);
+	fclose(f);
+}
+} // namespace
+
+// Every file of the folder whose extension is exactly the one asked for runs on the one root,
+// in the listing's order (names compared without case), each announced in the log; other
+// files and folders are passed over without a line. A script with an error runs the
+// statements before it.
+TEST(Definitions, AFolderOfScriptsRunsInNameOrderOnOneRoot) {
+	const std::string folder = testing_paths::scratch("defs");
+	write(folder + "/b.def", "b = 2\nlast = \"b\"\n");
+	write(folder + "/A.def", "a = 1\nlast = \"a\"\nfromA = b\n");
+	write(folder + "/c.DEF", "c = 3\n");
+	write(folder + "/d.def", "early = 4\nd = = (\nlate = 5\n");
+	write(folder + "/e.defx", "e = 5\n");
+	write(folder + "/f.txt", "f = 6\n");
+	write(folder + "/zed.def", "z = b + a\nlast = \"z\"\n");
+	std::filesystem::create_directory(folder + "/g.def");
+	write(folder + "/g.def/h.def", "h = 8\n");
+	script::Variable root;
+	testing_log::LogCapture capture;
+	runScriptDirectory(root, folder.c_str(), "def");
+	const std::string log = capture.text();
+	// The parser reports the error in d.def in a line of its own before d.def is announced
+	const size_t error = log.find("\nError: ");
+	ASSERT_NE(error, std::string::npos) << log;
+	const size_t errorEnd = log.find('\n', error + 1);
+	EXPECT_EQ(log.substr(0, error + 1) + log.substr(errorEnd + 1),
+	          "Running script " + folder + "/A.def\nRunning script " + folder + "/b.def\nRunning script " + folder +
+	              "/d.def\nRunning script " + folder + "/zed.def\n");
+	EXPECT_EQ(root.getChild("early").getInt(), 4);
+	EXPECT_TRUE(root.getChild("late").isNull());
+	EXPECT_EQ(root.getChild("a").getInt(), 1);
+	EXPECT_EQ(root.getChild("b").getInt(), 2);
+	EXPECT_EQ(root.getChild("z").getInt(), 3) << "later files see what earlier ones set";
+	EXPECT_STREQ(root.getChild("last").getString(), "z");
+	EXPECT_FALSE(root.getChild("fromA").isNumber()) << "b was not set yet when A ran";
+	for(const char* skipped : {"c", "d", "e", "f", "h"}) EXPECT_TRUE(root.getChild(skipped).isNull()) << skipped;
+	// The extension asked for is matched exactly
+	script::Variable upper;
+	testing_log::LogCapture again;
+	runScriptDirectory(upper, folder.c_str(), "DEF");
+	EXPECT_EQ(again.text(), "Running script " + folder + "/c.DEF\n");
+	EXPECT_EQ(upper.getChild("c").getInt(), 3);
+}
 
 TEST(Definitions, RunInOrderWithoutErrors) {
 	Definitions d;
@@ -206,7 +268,7 @@ TEST(Definitions, WorldsStartOnGroundWithGoldNearby) {
 		hardness.push_back(i->value->getChild("hardness").getFloat());
 	for(int seed : {1, 2, 3, 4, 5, 6}) {
 		SCOPED_TRACE(seed);
-		World world(d.map(), seed);
+		GeneratedWorld world(d.map(), seed);
 		const int h = world.grid.getHeight();
 		// Open sky above the ground the start area is stamped into
 		EXPECT_GT(world.start.y, h - 45);

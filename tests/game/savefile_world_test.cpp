@@ -309,4 +309,116 @@ TEST_F(WorldSave, AWorldTheReaderWouldRefuseIsNotWritten) {
 	EXPECT_EQ(log.text().rfind("Error: Could not save " + nowhere + ": cannot create ", 0), 0u);
 }
 
+// What a save of the world holds, read back from its bytes
+SavedGame saveAndRead(Game& g, const std::string& path) {
+	{
+		LogCapture quiet;
+		EXPECT_TRUE(g.w().save(path.c_str(), vec3(0, 0, 8)));
+	}
+	const std::vector<uint8_t> bytes = readFile(path);
+	SavedGame read;
+	std::string problem;
+	EXPECT_EQ(savefile::decode(bytes.data(), bytes.size(), 1, read, problem), savefile::VALID) << problem;
+	return read;
+}
+
+// Lying items are written equipment first, then gold, each list in its own order
+TEST_F(WorldSave, LyingItemsAreWrittenEquipmentFirstThenGold) {
+	Game g;
+	const struct {
+		const char* name;
+		Point tile;
+	} lying[] = {{"gold", {7, 1}}, {"axe1", {12, 1}}, {"gold", {11, 1}}, {"axe0", {4, 1}}};
+	{
+		LogCapture quiet;
+		for(const auto& l : lying) g.w().spawnItem(l.name)->drop(g.world->grid.get(), l.tile);
+		settle(g);
+	}
+	std::vector<std::pair<std::string, float>> listed; // name and x, in list order
+	for(const Item* i : g.w().getEquipmentItems()) listed.emplace_back(itemName(i), i->getPosition().x);
+	for(const Item* i : g.w().getGoldItems()) listed.emplace_back(itemName(i), i->getPosition().x);
+	ASSERT_EQ(listed.size(), 4u);
+	EXPECT_EQ(listed[0].first, "axe1");
+	EXPECT_EQ(listed[1].first, "axe0");
+
+	const SavedGame read = saveAndRead(g, folder + "/items.sav");
+	EXPECT_EQ(read.typeNames, (std::vector<std::string>{"gold", "axe1", "axe0"}));
+	ASSERT_EQ(read.items.size(), 4u);
+	for(size_t i = 0; i < 4; ++i) {
+		EXPECT_EQ(read.typeNames[read.items[i].type - 1], listed[i].first) << i;
+		EXPECT_EQ(read.items[i].position.x, listed[i].second) << i;
+	}
+}
+
+// Item types are numbered as they are first met: gold, equipment, then each worker's tool and
+// then its bag
+TEST_F(WorldSave, ItemTypesAreNumberedInTheOrderTheyAreMet) {
+	Game g;
+	{
+		LogCapture quiet;
+		g.w().spawnItem("axe0")->drop(g.world->grid.get(), Point(12, 1));
+		Character* a = g.w().spawnCharacter(Point(5, 1));
+		a->equip(g.w().spawnItem("axe1"));
+		a->equip(g.w().spawnItem("bag0"));
+		Character* b = g.w().spawnCharacter(Point(8, 1));
+		b->equip(g.w().spawnItem("bag0"));
+		b->equip(g.w().spawnItem("axe0"));
+		settle(g);
+	}
+	const SavedGame read = saveAndRead(g, folder + "/types.sav");
+	EXPECT_EQ(read.typeNames, (std::vector<std::string>{"axe0", "axe1", "bag0"}));
+	ASSERT_EQ(read.workers.size(), 2u);
+	EXPECT_EQ(read.workers[0].tool, 2);
+	EXPECT_EQ(read.workers[0].bag, 3);
+	EXPECT_EQ(read.workers[1].tool, 1);
+	EXPECT_EQ(read.workers[1].bag, 3);
+}
+
+// Explore markers are no list of their own in a save: the explore orders become markers again
+// row by row from the bottom, whatever order they were set in
+TEST_F(WorldSave, MarkersComeBackInTheOrderOfTheirTiles) {
+	Game saved;
+	{
+		LogCapture quiet;
+		for(const Point& m : {Point(12, 4), Point(3, 5), Point(8, 4), Point(2, 2)}) saved.w().toggleExploreMarker(m);
+	}
+	const std::string path = folder + "/markers.sav";
+	saveAndRead(saved, path);
+	Game loaded;
+	vec3 camera;
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(loaded.w().load(path.c_str(), camera));
+	}
+	EXPECT_EQ(loaded.w().getExploreMarkers(), (std::vector<Point>{{2, 2}, {8, 4}, {12, 4}, {3, 5}}));
+}
+
+// Loading wakes the items: one saved in the air falls to the ground
+TEST_F(WorldSave, ItemsSavedInTheAirFallAfterLoading) {
+	Game saved;
+	Item* gold;
+	{
+		LogCapture quiet;
+		gold = saved.w().spawnItem("gold");
+		gold->drop(saved.world->grid.get(), Point(6, 4));
+	}
+	saved.world->step(1.0f / 60);
+	ASSERT_TRUE(gold->isFalling());
+	const std::string path = folder + "/air.sav";
+	saveAndRead(saved, path);
+	Game loaded;
+	vec3 camera;
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(loaded.w().load(path.c_str(), camera));
+	}
+	ASSERT_EQ(loaded.w().getGoldItems().size(), 1u);
+	Item* again = loaded.w().getGoldItems()[0];
+	EXPECT_EQ(again->getPosition(), gold->getPosition());
+	EXPECT_TRUE(again->isFalling());
+	settle(loaded);
+	EXPECT_FALSE(again->isFalling());
+	EXPECT_EQ(again->getPosition().y, 1.0f);
+}
+
 } // namespace

@@ -19,7 +19,9 @@
 #include "src/scene/resources.h"
 #include "src/scene/shader.h"
 #include "src/scene/shadervars.h"
-#include "tests/game/gamedata.h"
+#include "base/src/file.h"
+#include "game/demo.h"
+#include "script/variable.h"
 #include "tests/support/gl_environment.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +80,7 @@ TEST(WorldRender, TilesShowWhereRevealedAndTheHiddenColourElsewhere) {
 	testing::internal::CaptureStdout();
 	ASSERT_TRUE(resources.loadResourceFile("data/compositor.xml"));
 	script::Variable definitions;
-	testing_gamedata::runDefinitions(definitions);
+	runScriptDirectory(definitions, "data", "def");
 
 	scene::Scene world;
 	TileGrid* grid = new TileGrid(512, 256, 32);
@@ -217,7 +219,7 @@ TEST(WorldRender, CompactChunksDrawThePixelsOfPlainOnes) {
 	testing::internal::CaptureStdout();
 	ASSERT_TRUE(resources.loadResourceFile("data/compositor.xml"));
 	script::Variable definitions;
-	testing_gamedata::runDefinitions(definitions);
+	runScriptDirectory(definitions, "data", "def");
 	scene::Scene world;
 	TileGrid* grid = new TileGrid(512, 256, 32);
 	world.add(grid);

@@ -506,3 +506,111 @@ TEST_F(WorldTest, KeptReachableOrdersFollowEveryChange) {
 	}
 	EXPECT_NE(nullptr, a->getTraversalMap());
 }
+
+// A refresh wakes the lying items of its area, which fall when their ground went; a changed
+// tile refreshes the 3 by 3 tiles around it
+TEST_F(WorldTest, ARefreshWakesTheItemsOfItsArea) {
+	TestWorld w(TWO_CAVES);
+	Item* items[3];
+	const Point tiles[3] = {Point(3, 1), Point(5, 1), Point(6, 1)};
+	for(int i = 0; i < 3; ++i) {
+		LogCapture quiet;
+		items[i] = w.world->spawnItem("gold");
+		items[i]->setTileGrid(w.grid.get());
+		items[i]->setPosition(vec3(tiles[i].x + 0.5f, 1, -1));
+		w.world->addItem(items[i]);
+	}
+	{
+		LogCapture quiet;
+		w.world->refreshArea(Rect(2, 0, 2, 2));
+	}
+	EXPECT_TRUE(items[0]->isFalling());
+	EXPECT_FALSE(items[1]->isFalling());
+	EXPECT_FALSE(items[2]->isFalling());
+	{
+		LogCapture quiet;
+		w.world->tileChanged(Point(4, 0));
+	}
+	EXPECT_TRUE(items[1]->isFalling()) << "within one tile of the change";
+	EXPECT_FALSE(items[2]->isFalling()) << "two tiles off";
+}
+
+// A new worker stands in the middle of its tile on the plane z = -1, takes the traversal map
+// of its area and joins the updated objects with the next step
+TEST_F(WorldTest, ANewWorkerStandsInTheMiddleOfItsTile) {
+	TestWorld w(TWO_CAVES);
+	Character* c = w.spawn(Point(4, 1));
+	EXPECT_EQ(c->getPosition(), vec3(4.5f, 1, -1));
+	EXPECT_EQ(c->getTile(), Point(4, 1));
+	EXPECT_NE(c->getTraversalMap(), nullptr);
+	EXPECT_TRUE(c->getTraversalMap()->isAccessible(4, 1));
+	EXPECT_EQ(w.world->getCharacters(), std::vector<Character*>({c}));
+	EXPECT_TRUE(w.active.empty());
+	w.step(0);
+	EXPECT_EQ(w.active, std::vector<scene::SceneNode*>({c}));
+}
+
+// Taking the marker of a worker on its way there away ends its trip; markers out of the
+// worker's reach, or claimed by a worker not much farther away, are not handed out
+TEST_F(WorldTest, ExploreMarkersAndTheirClaims) {
+	TestWorld w(TWO_CAVES);
+	Character* a = w.spawn(Point(2, 1));
+	Character* b = w.spawn(Point(8, 1));
+	a->setJobFlags(Character::JOB_EXPLORE);
+	b->setJobFlags(0);
+	{
+		LogCapture quiet;
+		w.world->toggleExploreMarker(Point(14, 2)); // in the sealed pocket
+		w.world->toggleExploreMarker(Point(7, 1));
+		a->think();
+	}
+	ASSERT_EQ(a->getJobState(), Character::EXPLORING);
+	EXPECT_EQ(a->getJobTile(), Point(7, 1)) << "the pocket's marker is out of reach";
+	EXPECT_EQ(w.world->getReservation(Point(14, 2)), nullptr);
+	// b is 5.5 nearer: not enough to take it over... 6.5 nearer is
+	EXPECT_FALSE(w.world->takeExploreMarker(b).first);
+	b->setPosition(vec3(7.5f, 1, -1));
+	a->setPosition(vec3(1.5f, 1, -1)); // 6 - 5 > 0 ... a at 6 from it, b at 0
+	const std::pair<bool, Point> taken = w.world->takeExploreMarker(b);
+	EXPECT_TRUE(taken.first);
+	EXPECT_EQ(taken.second, Point(7, 1));
+	EXPECT_EQ(a->getJobState(), Character::IDLE) << "the old holder's trip ends";
+	EXPECT_EQ(w.world->getReservation(Point(7, 1)), b);
+	// Toggling the marker away ends b's claim and job
+	{
+		LogCapture quiet;
+		b->setJobFlags(Character::JOB_EXPLORE);
+		w.world->reserveTile(Point(7, 1), nullptr);
+		b->think();
+	}
+	ASSERT_EQ(b->getJobState(), Character::EXPLORING);
+	w.world->toggleExploreMarker(Point(7, 1));
+	EXPECT_EQ(b->getJobState(), Character::IDLE);
+	EXPECT_EQ(w.world->getExploreMarkers(), std::vector<Point>({Point(14, 2)}));
+}
+
+// Clearing the world for a new game or a load leaves nothing of the old one
+TEST_F(WorldTest, ClearingLeavesNothing) {
+	TestWorld w(TWO_CAVES);
+	Character* c = w.spawn(Point(2, 1));
+	{
+		LogCapture quiet;
+		w.world->spawnItem("gold")->drop(w.grid.get(), Point(5, 2));
+		w.world->spawnItem("axe0")->drop(w.grid.get(), Point(6, 2));
+		w.world->toggleExploreMarker(Point(7, 1));
+	}
+	w.world->reserveTile(Point(7, 1), c);
+	w.overlay->setOrder(Point(10, 1), DigOverlay::ORDER_DIG);
+	w.world->clear();
+	EXPECT_TRUE(w.world->getCharacters().empty());
+	EXPECT_TRUE(w.world->getGoldItems().empty());
+	EXPECT_TRUE(w.world->getEquipmentItems().empty());
+	EXPECT_TRUE(w.world->getExploreMarkers().empty());
+	EXPECT_TRUE(w.world->getTraversalMaps().empty());
+	EXPECT_TRUE(w.overlay->getTraversalMaps().empty());
+	EXPECT_EQ(w.world->getReservation(Point(7, 1)), nullptr);
+	EXPECT_EQ(w.overlay->getOrder(10, 1), 0);
+	EXPECT_EQ(w.overlay->getOrder(7, 1), 0);
+	w.step(0); // nothing queued is left to join
+	EXPECT_TRUE(w.active.empty());
+}
