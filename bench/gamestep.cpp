@@ -1,8 +1,9 @@
-// The colony's per-step costs on a dug-out 512 x 256 world: one game step with 50 workers and
-// 500 dig orders (median and worst step over a run), and the refresh after a completed dig
-// with 1 and 10 traversal maps, fast and as the full re-flood of every map. The workers use
-// the game's own models from data/ (no GL is needed to animate them). Log lines go to
-// /dev/null while the game code runs.
+// The colony's per-step costs on worlds dug out into galleries: one game step with 50, 200 and
+// 1,000 workers and ten dig orders each on 512 x 256 and 2048 x 1024 (median, 99th percentile,
+// worst and first step over a run, in CPU time), and the refresh after a completed dig with 1
+// and 10 traversal maps, fast and as the full re-flood of every map. The workers use the
+// game's own models from data/ (no GL is needed to animate them). Log lines go to /dev/null
+// while the game code runs.
 #include "game/character.h"
 #include "game/digoverlay.h"
 #include "game/gameglobals.h"
@@ -24,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -31,7 +34,6 @@
 #include <unistd.h>
 
 namespace {
-const int WIDTH = 512, HEIGHT = 256;
 
 // Sends standard output to /dev/null for its lifetime
 class Quiet {
@@ -93,10 +95,12 @@ struct Colony {
 	std::unique_ptr<Shop> shop;
 	std::vector<scene::SceneNode*> active;
 
-	explicit Colony(int sections) {
+	int width, height;
+
+	Colony(int sections, int w = 512, int h = 256) : width(w), height(h) {
 		content();
 		Quiet quiet;
-		grid.reset(new TileGrid(WIDTH, HEIGHT, 32));
+		grid.reset(new TileGrid(width, height, 32));
 		grid->generate(layer(0, vec2(0.03f, 0.05f), 0.15f, vec2(0.5f, 2), 0, false, false),
 		               {layer(1, vec2(0.1f), -100, vec2(0, 1), -1, false, false),
 		                layer(3, vec2(0.08f), 0.2f, vec2(0.3f, 1), -2, false, false),
@@ -104,13 +108,13 @@ struct Colony {
 		               4242, 1);
 		while(grid->isWriting()) base::Thread::sleep(1);
 		grid->finishGeneration();
-		std::vector<uint8_t> kinds(grid->getKindData(), grid->getKindData() + WIDTH * HEIGHT);
-		const int sectionWidth = WIDTH / sections;
-		for(int y = 1; y < HEIGHT - 1; ++y)
-			for(int x = 1; x < WIDTH - 1; ++x) {
+		std::vector<uint8_t> kinds(grid->getKindData(), grid->getKindData() + width * height);
+		const int sectionWidth = width / sections;
+		for(int y = 1; y < height - 1; ++y)
+			for(int x = 1; x < width - 1; ++x) {
 				const bool floor = y % 3 == 0 && x % 6 != (y / 3 % 2) * 3;
 				const bool wall = sections > 1 && x % sectionWidth == 0;
-				kinds[x + y * WIDTH] = floor || wall ? TileGrid::SOLID : TileGrid::EMPTY;
+				kinds[x + y * width] = floor || wall ? TileGrid::SOLID : TileGrid::EMPTY;
 			}
 		grid->load(kinds.size(), kinds.data(), grid->getTypeData());
 		for(int type = 0; type < 4; ++type) {
@@ -131,15 +135,15 @@ struct Colony {
 
 	// Standable tiles of the section of column x, from a flood of its first standable tile
 	std::vector<Point> area(int section, int sections) {
-		const int sectionWidth = WIDTH / sections;
+		const int sectionWidth = width / sections;
 		TraversalMap map(grid.get());
-		for(int y = 1; y < HEIGHT - 1; ++y)
+		for(int y = 1; y < height - 1; ++y)
 			for(int x = section * sectionWidth + 1; x < (section + 1) * sectionWidth - 1; ++x)
 				if(map.canStand(x, y)) {
 					map.flood(x, y);
 					std::vector<Point> out;
-					for(int yy = 0; yy < HEIGHT; ++yy)
-						for(int xx = 0; xx < WIDTH; ++xx)
+					for(int yy = 0; yy < height; ++yy)
+						for(int xx = 0; xx < width; ++xx)
 							if(map.isAccessible(xx, yy) && map.canStand(xx, yy)) out.push_back(Point(xx, yy));
 					return out;
 				}
@@ -151,14 +155,51 @@ struct Colony {
 		world->syncActiveNodes(active);
 	}
 };
+
+// CPU time of the calling thread in milliseconds: the machine is shared, so wall time would
+// count other programs' turns
+double threadMilliseconds() {
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return (double)t.tv_sec * 1000 + (double)t.tv_nsec / 1e6;
+}
+
+// What a run of the game looks like from outside, folded step by step: two builds that play
+// the same game give the same digest
+struct Digest {
+	uint64_t value = 1469598103934665603ull;
+	void add(uint64_t v) { value = (value ^ v) * 1099511628211ull; }
+	void add(float f) {
+		uint32_t bits;
+		memcpy(&bits, &f, sizeof(bits));
+		add((uint64_t)bits);
+	}
+	void step(const World& world) {
+		for(const Character* c : world.getCharacters()) {
+			add(c->getPosition().x);
+			add(c->getPosition().y);
+			add((uint64_t)c->getJobState() << 32 | (uint32_t)c->getCarriedGold());
+			add((uint64_t)(uint32_t)c->getJobTile().x << 32 | (uint32_t)c->getJobTile().y);
+			add((uint64_t)c->getPath().size() << 32 | c->getPathIndex());
+		}
+		add((uint64_t)world.getGoldItems().size());
+	}
+};
 } // namespace
 
-// One game step (every active worker and falling item, then the active-list merge) with 50
-// digging and hauling workers and 500 orders in the one big area. Each benchmark iteration
-// runs 600 steps of 1/60 s; the counters give the median and worst step.
+// One game step (every active worker and falling item, then the active-list merge) with the
+// given number of digging and hauling workers, ten dig orders each, in the one big area of a
+// world of galleries 512 x 256 or 2048 x 1024. Each benchmark iteration runs 600 steps of
+// 1/60 s, the first of them the one in which every worker looks for work at once; the
+// counters give the CPU time of the median, 99th percentile and worst step and of that first
+// step, and a digest of the run (workers' positions, jobs, paths and the orders) that any
+// change to what the game does would change.
 static void BM_GameStep(benchmark::State& state) {
-	Colony colony(1);
+	const int width = (int)state.range(0), height = width / 2, workers = (int)state.range(1);
+	Colony colony(1, width, height);
 	std::vector<double> times;
+	double first = 0;
+	Digest digest;
 	{
 		Quiet quiet;
 		base::srand(5);
@@ -168,7 +209,7 @@ static void BM_GameStep(benchmark::State& state) {
 		const Point chest = area[random() % area.size()];
 		colony.shop->setPosition(vec3(chest.x + 0.5f, (float)chest.y, -2));
 		colony.world->setShop(colony.shop.get());
-		for(int i = 0; i < 50; ++i) {
+		for(int i = 0; i < workers; ++i) {
 			Character* c = colony.world->spawnCharacter(area[random() % area.size()]);
 			c->equip(colony.world->spawnItem(i % 2 ? "axe1" : "axe2"));
 			c->setJobFlags(Character::JOB_DIG | Character::JOB_HAUL);
@@ -176,32 +217,47 @@ static void BM_GameStep(benchmark::State& state) {
 		// Orders on the rock of the galleries' floors that the area can reach
 		TraversalMap* map = colony.world->getTraversalMaps()[0].map;
 		int orders = 0;
-		while(orders < 500) {
-			const Point p(1 + (int)(random() % (WIDTH - 2)), 1 + (int)(random() % (HEIGHT - 2)));
+		while(orders < 10 * workers) {
+			const Point p(1 + (int)(random() % (width - 2)), 1 + (int)(random() % (height - 2)));
 			if(!colony.grid->isBlocked(p) || !map->isReachable(p) || colony.overlay->getOrder(p)) continue;
 			colony.overlay->setOrder(p, DigOverlay::ORDER_DIG);
 			++orders;
 		}
 		colony.world->ordersChanged();
-		colony.step(1.0f / 60);
+		// The workers join the active list
+		colony.world->syncActiveNodes(colony.active);
 	}
 	for(auto _ : state) {
 		Quiet quiet;
 		for(int i = 0; i < 600; ++i) {
-			const uint64_t start = base::Game::getTicks();
+			const double start = threadMilliseconds();
 			colony.step(1.0f / 60);
-			times.push_back((double)(base::Game::getTicks() - start) * 1000 / (double)base::Game::getTickFrequency());
+			times.push_back(threadMilliseconds() - start);
+			state.PauseTiming();
+			digest.step(*colony.world);
+			state.ResumeTiming();
 		}
 	}
+	first = times[0];
+	const uint8_t* orders = colony.overlay->getData();
+	for(size_t i = 0; i < colony.overlay->getSize(); ++i)
+		if(orders[i]) digest.add((uint64_t)i << 8 | orders[i]);
 	std::sort(times.begin(), times.end());
 	state.counters["median_ms"] = times[times.size() / 2];
-	state.counters["worst_ms"] = times.back();
 	state.counters["p99_ms"] = times[times.size() * 99 / 100];
-	size_t gold = colony.world->getGoldItems().size();
-	state.counters["gold_lying"] = (double)gold;
+	state.counters["worst_ms"] = times.back();
+	state.counters["first_ms"] = first;
+	state.counters["gold_lying"] = (double)colony.world->getGoldItems().size();
 	state.counters["delivered"] = colony.shop->getGold();
+	state.counters["floods"] = (double)colony.world->getFloodCount();
+	// 32 bits, which a double holds exactly
+	state.counters["digest"] = (double)(uint32_t)(digest.value ^ digest.value >> 32);
 }
-BENCHMARK(BM_GameStep)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameStep)
+    ->ArgsProduct({{512, 2048}, {50, 200, 1000}})
+    ->ArgNames({"width", "workers"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A worker finishes a dig at the edge of its area: the tile opens and the world controller
 // refreshes. maps = 1: one worker in the one big area; maps = 10: the world cut into ten
@@ -218,8 +274,8 @@ static void BM_RefreshAfterDig(benchmark::State& state) {
 		}
 		colony.world->setFastRefresh(state.range(1) != 0);
 		TraversalMap* map = colony.world->getTraversalMaps()[0].map;
-		for(int y = 1; y < HEIGHT - 1 && dig.x == 0; ++y)
-			for(int x = 1; x < WIDTH - 1; ++x)
+		for(int y = 1; y < colony.height - 1 && dig.x == 0; ++y)
+			for(int x = 1; x < colony.width - 1; ++x)
 				if(colony.grid->isBlocked(x, y) && map->isReachable(x, y) && map->isAccessible(x, y + 1)) {
 					dig = Point(x, y);
 					break;
