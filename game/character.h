@@ -114,3 +114,5 @@ private:
 uint64_t pathTimer();
 void logPathFound(const char* label, const std::vector<Point>& path, const std::vector<Point>& goals, int goalIndex,
                   uint64_t startTicks);
+void logPathFound(const char* label, const std::vector<Point>& path, const Point& goal, size_t goalCount,
+                  uint64_t startTicks);

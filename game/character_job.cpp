@@ -23,10 +23,14 @@ uint64_t pathTimer() { return base::Game::getTicks(); }
 
 void logPathFound(const char* label, const std::vector<Point>& path, const std::vector<Point>& goals, int goalIndex,
                   uint64_t startTicks) {
-	const Point& goal = goals[goalIndex];
+	logPathFound(label, path, goals[goalIndex], goals.size(), startTicks);
+}
+
+void logPathFound(const char* label, const std::vector<Point>& path, const Point& goal, size_t goalCount,
+                  uint64_t startTicks) {
 	const float ms = (float)(pathTimer() - startTicks) * 1000 / (float)base::Game::getTickFrequency();
 	logPrint("Found path to %s (%d, %d) Length: %d Goals: %d Time: %gms\n", label, goal.x, goal.y, (int)path.size(),
-	         (int)goals.size(), ms);
+	         (int)goalCount, ms);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,30 +297,19 @@ int Character::findDigOrder() {
 		}
 		return 1;
 	}
-	// Orders elsewhere in the area; what the map offers is the same for every worker on it
-	// until something changes, only the claims differ
-	const World::ReachableOrders& reachable = m_world->getReachableOrders(m_traversalMap);
-	if(reachable.orders.empty()) return 0;
-	std::vector<Point> goals;
-	goals.reserve(reachable.positions.size());
-	for(size_t k = 0; k < reachable.orders.size(); ++k)
-		if(m_world->isCloserThanHolder(reachable.orders[k], this, CLAIM_MARGIN))
-			goals.insert(goals.end(), reachable.positions.begin() + reachable.firstPosition[k],
-			             reachable.positions.begin() + reachable.firstPosition[k + 1]);
-	if(goals.empty()) return 0;
-	const uint64_t start = pathTimer();
+	// Orders elsewhere in the area
 	std::vector<Point> path;
-	const int reached = m_traversalMap->findPath(here, goals, path);
-	if(reached < 0) return 0;
-	const Point goal = goals[reached];
+	const World::OrderPath found = m_world->findOrderPath(this, here, CLAIM_MARGIN, path);
+	if(found.found < 0) return 0;
+	const Point goal = found.goal;
 	// A goal equal to the start leaves the path untouched: there is nothing to walk
-	if(goal == here)
+	if(found.found == 0)
 		m_path.clear();
 	else
 		m_path.swap(path);
 	m_jobTile = goal;
 	m_pathIndex = 1;
-	logPathFound("dig", m_path, goals, reached, start);
+	logPathFound("dig", m_path, goal, found.goalCount, found.startTicks);
 	near.clear();
 	overlay->collectOrdersNear(m_traversalMap, goal, near);
 	for(const Point& t : near) {

@@ -25,6 +25,8 @@ DigOverlay::DigOverlay(TileGrid* grid, int chunkSize)
     : scene::SceneNode(nullptr), m_grid(grid), m_width(grid ? grid->getWidth() : 0),
       m_height(grid ? grid->getHeight() : 0), m_orders((size_t)m_width * m_height, 0), m_dirty(false),
       m_chunkSize(chunkSize > 0 ? chunkSize : 32), m_material(nullptr) {
+	m_chunksPerRow = (m_width + m_chunkSize - 1) / m_chunkSize;
+	m_entries.assign((size_t)m_chunksPerRow * ((m_height + m_chunkSize - 1) / m_chunkSize), 0);
 	if(Resources* resources = Resources::getInstance()) m_material = resources->materials.get("digoverlay.mat");
 }
 
@@ -40,7 +42,7 @@ DigOverlay::~DigOverlay() {
 
 void DigOverlay::clear() {
 	std::fill(m_orders.begin(), m_orders.end(), 0);
-	++m_revision;
+	changedAll();
 	for(auto& entry : m_chunks) entry.second.dirty = true;
 	m_dirty = true;
 }
@@ -51,7 +53,9 @@ bool DigOverlay::load(size_t n, const uint8_t* bytes) {
 		return false;
 	}
 	memcpy(m_orders.data(), bytes, n);
-	++m_revision;
+	changedAll();
+	// The bytes came with reachable bits of their own
+	m_updateAll = true;
 	for(auto& entry : m_chunks) entry.second.dirty = true;
 	for(int y = 0; y < m_height; ++y)
 		for(int x = 0; x < m_width; ++x)
@@ -103,23 +107,55 @@ void DigOverlay::setOrder(const Point& tile, int kind) {
 			break;
 	}
 	byte = (uint8_t)kind;
-	++m_revision;
+	if(m_changes.size() >= std::max<size_t>(4096, m_orders.size() / 16)) {
+		changedAll(); // a list this long costs its readers more than looking at every order
+	} else {
+		++m_revision;
+		m_changes.push_back((uint32_t)(tile.x + (size_t)tile.y * m_width));
+	}
 	if(reachable(tile.x, tile.y, kind)) byte |= ORDER_REACHABLE;
 	dirtyChunk(tile.x, tile.y);
 	m_dirty = true;
 }
 
-void DigOverlay::dirtyChunk(int x, int y) { m_chunks[Point(x / m_chunkSize, y / m_chunkSize)].dirty = true; }
+void DigOverlay::dirtyChunk(int x, int y) {
+	const Point c(x / m_chunkSize, y / m_chunkSize);
+	uint8_t& entry = m_entries[(size_t)c.x + (size_t)c.y * m_chunksPerRow];
+	if(!entry) {
+		// Its bytes were left alone while it had no entry
+		entry = 1;
+		m_newEntries.push_back(c);
+	}
+	m_chunks[c].dirty = true;
+}
+
+void DigOverlay::changedAll() {
+	m_listedFrom = ++m_revision;
+	m_changes.clear();
+}
+
+bool DigOverlay::getChangesSince(uint64_t revision, const uint32_t*& begin, const uint32_t*& end) const {
+	if(revision < m_listedFrom || revision > m_revision) return false;
+	begin = m_changes.data() + (revision - m_listedFrom);
+	end = m_changes.data() + m_changes.size();
+	return true;
+}
 
 void DigOverlay::addTraversalMap(TraversalMap* map) {
-	if(map && std::find(m_maps.begin(), m_maps.end(), map) == m_maps.end()) m_maps.push_back(map);
+	if(!map || std::find(m_maps.begin(), m_maps.end(), map) != m_maps.end()) return;
+	m_maps.push_back(map);
+	m_mapSeen.push_back(0);
+	m_updateAll = true;
 }
 
 void DigOverlay::removeTraversalMap(TraversalMap* map) {
 	auto it = std::find(m_maps.begin(), m_maps.end(), map);
 	if(it == m_maps.end()) return;
+	m_mapSeen[it - m_maps.begin()] = m_mapSeen.back();
+	m_mapSeen.pop_back();
 	*it = m_maps.back();
 	m_maps.pop_back();
+	m_updateAll = true;
 }
 
 void DigOverlay::collectReachableOrders(TraversalMap* map, std::vector<Point>& out) const {
@@ -156,6 +192,49 @@ void DigOverlay::collectOrdersNear(TraversalMap* map, const Point& tile, std::ve
 }
 
 void DigOverlay::updateReachability() {
+	if(!m_incremental || m_updateAll || !updateListedTiles()) updateEveryChunk();
+	for(size_t i = 0; i < m_maps.size(); ++i) m_mapSeen[i] = m_maps[i]->getRevision();
+	m_updateAll = false;
+	m_newEntries.clear();
+}
+
+bool DigOverlay::updateListedTiles() {
+	const uint32_t *begin, *end;
+	for(size_t i = 0; i < m_maps.size(); ++i)
+		if(!m_maps[i]->getChangesSince(m_mapSeen[i], begin, end)) return false;
+	// A tile's bit reads its own flags and, for an explore order, the ACCESSIBLE of the tile
+	// below: a change of a tile's flags can change its own bit and that of the tile above
+	const size_t n = m_orders.size();
+	for(size_t i = 0; i < m_maps.size(); ++i) {
+		m_maps[i]->getChangesSince(m_mapSeen[i], begin, end);
+		for(const uint32_t* c = begin; c != end; ++c) {
+			updateTile(*c);
+			if(*c + (size_t)m_width < n) updateTile(*c + (size_t)m_width);
+		}
+	}
+	for(const Point& c : m_newEntries) {
+		if(!m_entries[(size_t)c.x + (size_t)c.y * m_chunksPerRow]) continue;
+		const int ox = c.x * m_chunkSize, oy = c.y * m_chunkSize;
+		const int x1 = std::min(ox + m_chunkSize, m_width), y1 = std::min(oy + m_chunkSize, m_height);
+		for(int y = oy; y < y1; ++y)
+			for(int x = ox; x < x1; ++x) updateTile(x + (size_t)y * m_width);
+	}
+	return true;
+}
+
+void DigOverlay::updateTile(size_t index) {
+	const int x = (int)(index % m_width), y = (int)(index / m_width);
+	uint8_t& byte = m_orders[index];
+	// Bytes of chunks without an entry keep their bits until the chunk has one again
+	if(!byte || !hasEntry(x, y)) return;
+	const int bits = reachable(x, y, byte & ORDER_KIND_MASK) ? 1 : 0;
+	if(bits == byte >> 4) return;
+	byte = (uint8_t)((bits << 4) | (byte & ORDER_KIND_MASK));
+	m_chunks[Point(x / m_chunkSize, y / m_chunkSize)].dirty = true;
+	m_dirty = true;
+}
+
+void DigOverlay::updateEveryChunk() {
 	// Each byte is decided on its own, so the chunk's rows are read along memory, eight
 	// empty tiles at a time
 	for(auto& entry : m_chunks) {
@@ -205,7 +284,10 @@ void DigOverlay::rebuildMeshes() {
 		}
 		if(chunk.mesh) chunk.mesh->release();
 	}
-	for(const Point& p : empty) m_chunks.erase(p);
+	for(const Point& p : empty) {
+		m_chunks.erase(p);
+		m_entries[(size_t)p.x + (size_t)p.y * m_chunksPerRow] = 0;
+	}
 }
 
 void DigOverlay::buildChunk(const Point& coordinate, Chunk& chunk, int count) {

@@ -76,11 +76,18 @@ public:
 	void collectReachableOrders(TraversalMap* map, std::vector<Point>& out) const;
 	// Appends the work orders a worker standing on tile can work on right away
 	void collectOrdersNear(TraversalMap* map, const Point& tile, std::vector<Point>& out) const;
-	// Recomputes the reachable bits from the registered maps
+	// Recomputes the reachable bits from the registered maps. Incremental (the default): only
+	// the bits the maps' lists of changed tiles can have changed, and those of chunks that came
+	// back, are looked at; a map that came or went, a load, or a map whose changes are not all
+	// listed sends it through every order as it does when not incremental. Both give the same.
 	void updateReachability();
-	// Changes whenever an order kind changes (not the reachable bits), so that what is derived
-	// from the orders can be kept until then
+	void setIncremental(bool incremental) { m_incremental = incremental; }
+	// Moves on whenever an order kind changes (not the reachable bits), so that what is derived
+	// from the orders can be kept until then. The tiles whose kind changed one at a time are
+	// listed; clear and load list nothing and start the list anew. getChangesSince gives the
+	// indices of the tiles changed after the revision, or false when they are not all listed.
 	uint64_t getRevision() const { return m_revision; }
+	bool getChangesSince(uint64_t revision, const uint32_t*& begin, const uint32_t*& end) const;
 	// Rebuilds the meshes of the dirty chunks; chunks left without orders lose their entry
 	void rebuildMeshes();
 
@@ -92,6 +99,14 @@ public:
 private:
 	void dirtyChunk(int x, int y);
 	bool reachable(int x, int y, int kind) const;
+	void changedAll();
+	// The reachable bits of every order, and of the tiles listed since the last update
+	void updateEveryChunk();
+	bool updateListedTiles();
+	void updateTile(size_t index);
+	bool hasEntry(int x, int y) const {
+		return m_entries[(size_t)(x / m_chunkSize) + (size_t)(y / m_chunkSize) * m_chunksPerRow] != 0;
+	}
 	void buildChunk(const Point& coordinate, Chunk& chunk, int count);
 
 	TileGrid* m_grid;
@@ -104,4 +119,13 @@ private:
 	std::map<Point, Chunk> m_chunks;
 	std::vector<TraversalMap*> m_maps;
 	uint64_t m_revision = 0;
+	uint64_t m_listedFrom = 0; // revision of the last change that was not listed
+	std::vector<uint32_t> m_changes;
+
+	bool m_incremental = true;
+	bool m_updateAll = true;         // the next update looks at every order
+	std::vector<uint64_t> m_mapSeen; // per map, its revision at the last update
+	std::vector<Point> m_newEntries; // chunks whose entry came since the last update
+	int m_chunksPerRow;
+	std::vector<uint8_t> m_entries; // per chunk, whether it has an entry
 };

@@ -202,7 +202,26 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 	if(candidates.empty()) return -1;
 	GoalIndex& index = scratch.index;
 	index.build(candidates, width, m_grid->getHeight());
+	if(!searchTowards(start, index, candidates[0], path)) return -1;
+	for(size_t i = 0; i < goals.size(); ++i)
+		if(goals[i] == path.back()) return (int)i;
+	return -1;
+}
 
+int TraversalMap::findPath(const Point& start, const GoalSet& goals, std::vector<Point>& path) const {
+	if(!isAccessible(start)) return -1;
+	if(goals.isGoal(start)) return 0;
+	return searchTowards(start, goals, Point(-1, -1), path) ? 1 : -1;
+}
+
+// The search itself, from a start that is ACCESSIBLE and no goal, towards goals that are
+// ACCESSIBLE. first is a goal, or a point with x < 0 when none is known. True with path filled
+// when a goal was reached.
+template <class Goals>
+bool TraversalMap::searchTowards(const Point& start, const Goals& index, const Point& first,
+                                 std::vector<Point>& path) const {
+	SearchScratch& scratch = searchScratch();
+	const int width = m_grid->getWidth();
 	if(m_visit.size() != m_flags.size()) m_visit.assign(m_flags.size(), VisitEntry{0, -1});
 	if(++m_visitMark == 0) {
 		std::fill(m_visit.begin(), m_visit.end(), VisitEntry{0, -1});
@@ -215,7 +234,7 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 
 	std::vector<Node>& nodes = scratch.nodes;
 	nodes.clear();
-	nodes.push_back(Node{start, -1, 0.0f, 0.0f, true, candidates[0]});
+	nodes.push_back(Node{start, -1, 0.0f, 0.0f, true, first});
 	OpenList& open = scratch.open;
 	open.clear();
 	open.push(heapKey(0.0f, 0));
@@ -277,15 +296,13 @@ int TraversalMap::findPath(const Point& start, const std::vector<Point>& goals, 
 			}
 		}
 	}
-	if(goal < 0) return -1;
+	if(goal < 0) return false;
 
 	size_t count = 0;
 	for(int i = goal; i >= 0; i = nodes[i].parent) ++count;
 	path.resize(count);
 	for(int i = goal; i >= 0; i = nodes[i].parent) path[--count] = nodes[i].position;
-	for(size_t i = 0; i < goals.size(); ++i)
-		if(goals[i] == path.back()) return (int)i;
-	return -1;
+	return true;
 }
 
 bool TraversalMap::findPath(const Point& start, const Point& goal, std::vector<Point>& path) const {

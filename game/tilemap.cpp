@@ -52,6 +52,7 @@ bool TileGrid::load(size_t n, const uint8_t* kinds, const uint8_t* types) {
 	}
 	memcpy(m_kinds.data(), kinds, n);
 	memcpy(m_types.data(), types, n);
+	recordEdit(Rect(0, 0, m_width, m_height));
 	for(Chunk& c : m_chunks) c.dirty = true;
 	m_meshesDirty = true;
 	return true;
@@ -150,11 +151,30 @@ bool TileGrid::isCorner(size_t index) const {
 void TileGrid::fixSlopes(const Point& min, const Point& max) {
 	const int x0 = std::max(min.x, 0), y0 = std::max(min.y, 0);
 	const int x1 = std::min(max.x, m_width), y1 = std::min(max.y, m_height);
+	// Every edit ends here with a box that holds all it changed
+	if(x0 < x1 && y0 < y1) recordEdit(Rect(x0, y0, x1 - x0, y1 - y0));
 	for(int y = y0; y < y1; ++y)
 		for(int x = x0; x < x1; ++x) {
 			uint8_t& kind = m_kinds[x + (size_t)y * m_width];
 			if(kind == SLOPE && !isCorner(Point(x, y))) kind = SOLID;
 		}
+}
+
+void TileGrid::recordEdit(const Rect& box) {
+	// Observers look often; one that fell this far behind starts afresh
+	const size_t kept = 1024;
+	if(m_edits.size() == kept) {
+		m_edits.clear();
+		m_editsFrom = m_editCount;
+	}
+	m_edits.push_back(box);
+	++m_editCount;
+}
+
+bool TileGrid::getEditsSince(uint64_t count, std::vector<Rect>& out) const {
+	if(count < m_editsFrom || count > m_editCount) return false;
+	out.insert(out.end(), m_edits.begin() + (ptrdiff_t)(count - m_editsFrom), m_edits.end());
+	return true;
 }
 
 int TileGrid::getChunkIndex(int x, int y) const {

@@ -172,8 +172,16 @@ public:
 	// Turns every SLOPE tile of [min, max) that is not a corner into SOLID
 	void fixSlopes(const Point& min, const Point& max);
 
+	// Where the kinds may have changed: every edit counts one and keeps the box it may have
+	// changed (a load or a finished generation the whole grid), so that what is derived from
+	// the kinds can be brought up to date by looking there only. getEditsSince appends the
+	// boxes of the edits after the given count; false when they are no longer all kept.
+	uint64_t getEditCount() const { return m_editCount; }
+	bool getEditsSince(uint64_t count, std::vector<Rect>& out) const;
+
 private:
 	void dirtyChunks(const Point& min, const Point& max);
+	void recordEdit(const Rect& box);
 	// Deletes the chunk drawables, meshes and type buffers
 	void releaseMeshes();
 	// Makes the piece table on the first build that can use it
@@ -205,6 +213,9 @@ private:
 	std::vector<int> m_pieceFirst;          // per type * 32 + slot: its first table vertex, -1 none
 	std::vector<BoundingBox> m_pieceBounds; // per type * 32 + slot
 	int m_wallVertex = 0;                   // the first of the two wall corners
+	uint64_t m_editCount = 0;
+	uint64_t m_editsFrom = 0; // the count before the first kept box
+	std::vector<Rect> m_edits;
 
 	std::vector<std::unique_ptr<base::Thread>> m_threads;
 	mutable base::Mutex m_lock;

@@ -158,7 +158,37 @@ TraversalMap::TraversalMap(TileGrid* grid)
 
 TraversalMap::~TraversalMap() {}
 
-void TraversalMap::clear() { std::fill(m_flags.begin(), m_flags.end(), (uint8_t)0); }
+void TraversalMap::clear() {
+	// Maps nobody took are cleared at every refresh: one already clear costs nothing
+	if(m_allClear) return;
+	std::fill(m_flags.begin(), m_flags.end(), (uint8_t)0);
+	m_allClear = true;
+	changedAll();
+}
+
+void TraversalMap::changedAll() {
+	m_listedFrom = ++m_revision;
+	m_changes.clear();
+}
+
+void TraversalMap::setFlagsAt(size_t index, uint8_t flags) {
+	if(index >= m_flags.size() || m_flags[index] == flags) return;
+	m_flags[index] = flags;
+	if(flags) m_allClear = false;
+	if(m_changes.size() >= changeListLimit()) {
+		changedAll();
+		return;
+	}
+	++m_revision;
+	m_changes.push_back((uint32_t)index);
+}
+
+bool TraversalMap::getChangesSince(uint64_t revision, const uint32_t*& begin, const uint32_t*& end) const {
+	if(revision < m_listedFrom || revision > m_revision) return false;
+	begin = m_changes.data() + (revision - m_listedFrom);
+	end = m_changes.data() + m_changes.size();
+	return true;
+}
 
 uint8_t TraversalMap::getFlags(int x, int y) const {
 	return m_grid->inBounds(x, y) ? m_flags[x + (size_t)y * m_grid->getWidth()] : 0;
@@ -264,9 +294,9 @@ uint32_t TraversalMap::newVisitMark() const {
 }
 
 // Floods and path searches read each tile's neighbourhood, seven columns of up to ten cells,
-// and neighbouring tiles share most of them. Each column's cell codes are packed once per flood
-// or search into a string of 2-bit codes, the top row first, and a tile's column piece is then
-// one load and a shift.
+// and neighbouring tiles share most of them. Each column's cell codes are packed into a string
+// of 2-bit codes, the top row first, and a tile's column piece is then one load and a shift. A
+// packed column is kept until the grid's record of edits shows a change in it.
 void TraversalMap::packColumn(int x) const {
 	const ptrdiff_t width = m_packWidth;
 	const int height = m_packHeight;
@@ -287,15 +317,26 @@ void TraversalMap::packColumn(int x) const {
 }
 
 void TraversalMap::beginPackedColumns() const {
-	m_packWidth = m_grid->getWidth();
-	m_packHeight = m_grid->getHeight();
 	// Room for every column and for a whole word read from the end of the last one
-	m_columnStride = (size_t)(m_packHeight + 3) / 4;
-	if(m_columns.size() != (size_t)m_packWidth * m_columnStride + 8) {
+	const size_t stride = (size_t)(m_grid->getHeight() + 3) / 4;
+	bool all = m_packWidth != m_grid->getWidth() || m_packHeight != m_grid->getHeight();
+	if(all) {
+		m_packWidth = m_grid->getWidth();
+		m_packHeight = m_grid->getHeight();
+		m_columnStride = stride;
 		m_columns.assign((size_t)m_packWidth * m_columnStride + 8, 0);
 		m_columnMark.assign(m_packWidth, 0);
+	} else {
+		// Packed columns stay as long as no kind in them changes: the grid's record of its
+		// edits says which columns to pack again
+		m_packBoxes.clear();
+		all = !m_grid->getEditsSince(m_packEdits, m_packBoxes);
+		if(!all)
+			for(const Rect& r : m_packBoxes)
+				for(int x = std::max(r.x, 0); x < std::min(r.x + r.w, m_packWidth); ++x) m_columnMark[x] = 0;
 	}
-	if(++m_packMark == 0) {
+	m_packEdits = m_grid->getEditCount();
+	if(all && ++m_packMark == 0) {
 		std::fill(m_columnMark.begin(), m_columnMark.end(), 0u);
 		m_packMark = 1;
 	}
@@ -303,7 +344,15 @@ void TraversalMap::beginPackedColumns() const {
 
 void TraversalMap::flood(int sx, int sy) {
 	if(!canStand(sx, sy)) return;
-	clear();
+	// A flood again over a map that had flags mostly changes few of them: the old flags are
+	// kept aside, so that the changes can be listed for the map's readers
+	std::vector<uint8_t>& old = floodScratch();
+	const bool compare = !m_allClear;
+	if(compare) {
+		old.assign(m_flags.begin(), m_flags.end());
+		std::fill(m_flags.begin(), m_flags.end(), (uint8_t)0);
+	}
+	m_allClear = false;
 	const int width = m_grid->getWidth();
 	// A tile gets ACCESSIBLE as it joins the queue: the flag is the visited mark, and every
 	// visited tile ends up accessible
@@ -382,6 +431,47 @@ void TraversalMap::flood(int sx, int sy) {
 
 	m_accessibleCount = (int64_t)m_queue.size();
 	logPrint("Traversal: %d accessible, %d reachable\n", (int)m_accessibleCount, (int)reachable);
+	if(compare)
+		listChanges(old);
+	else
+		changedAll();
+}
+
+std::vector<uint8_t>& TraversalMap::floodScratch() {
+	static thread_local std::vector<uint8_t> scratch;
+	return scratch;
+}
+
+void TraversalMap::listChanges(const std::vector<uint8_t>& old) {
+	const size_t n = m_flags.size(), limit = changeListLimit();
+	const uint8_t* a = old.data();
+	const uint8_t* b = m_flags.data();
+	const uint64_t firstRevision = m_revision;
+	const size_t firstListed = m_changes.size();
+	size_t i = 0;
+	for(; i + 8 <= n; i += 8) {
+		uint64_t x, y;
+		memcpy(&x, a + i, 8);
+		memcpy(&y, b + i, 8);
+		if(x == y) continue;
+		for(size_t j = i; j < i + 8; ++j)
+			if(a[j] != b[j]) {
+				if(m_changes.size() >= limit) {
+					changedAll();
+					return;
+				}
+				m_changes.push_back((uint32_t)j);
+			}
+	}
+	for(; i < n; ++i)
+		if(a[i] != b[i]) {
+			if(m_changes.size() >= limit) {
+				changedAll();
+				return;
+			}
+			m_changes.push_back((uint32_t)i);
+		}
+	m_revision = firstRevision + (m_changes.size() - firstListed);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -412,18 +502,27 @@ bool TraversalMap::canWorkOn(const Point& target, const Point& from) const {
 	}
 }
 
-bool TraversalMap::getWorkPositions(int x, int y, std::vector<Point>& out) const {
-	if(!isReachable(x, y)) return false;
-	static const Cell OFFSETS[14] = {{1, 0},  {-1, 0}, {1, 1},   {-1, 1}, {1, -1}, {-1, -1}, {0, 1},
-	                                 {0, -2}, {1, -2}, {-1, -2}, {0, -3}, {1, -3}, {-1, -3}, {0, 0}};
+namespace {
+const Point WORK_OFFSETS[TraversalMap::WORK_OFFSET_COUNT] = {
+    {1, 0}, {-1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}, {0, 1}, {0, -2}, {1, -2}, {-1, -2}, {0, -3}, {1, -3}, {-1, -3}, {0, 0}};
+} // namespace
+
+const Point* TraversalMap::getWorkOffsets() { return WORK_OFFSETS; }
+
+uint16_t TraversalMap::getWorkPositionBits(int x, int y) const {
+	if(!isReachable(x, y)) return 0;
 	const Point target(x, y);
-	bool found = false;
-	for(const Cell& o : OFFSETS) {
-		const Point p(x + o.dx, y + o.dy);
-		if(isAccessible(p) && canWorkOn(target, p)) {
-			out.push_back(p);
-			found = true;
-		}
+	uint16_t bits = 0;
+	for(int i = 0; i < WORK_OFFSET_COUNT; ++i) {
+		const Point p = target + WORK_OFFSETS[i];
+		if(isAccessible(p) && canWorkOn(target, p)) bits |= (uint16_t)(1u << i);
 	}
-	return found;
+	return bits;
+}
+
+bool TraversalMap::getWorkPositions(int x, int y, std::vector<Point>& out) const {
+	const uint16_t bits = getWorkPositionBits(x, y);
+	for(int i = 0; i < WORK_OFFSET_COUNT; ++i)
+		if(bits >> i & 1) out.push_back(Point(x, y) + WORK_OFFSETS[i]);
+	return bits != 0;
 }

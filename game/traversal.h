@@ -8,6 +8,7 @@
 
 #include "base/src/math.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,16 @@ class TileGrid;
 struct TraversalMove {
 	int32_t dx, dy;
 	uint64_t mask, value;
+};
+
+// Goals of a path search that their owner keeps between searches
+class GoalSet {
+public:
+	virtual ~GoalSet() {}
+	virtual bool isGoal(const Point& p) const = 0;
+	// The squared distance from p to the nearest goal, which goes to nearest. On entry nearest
+	// is a goal, which bounds the search, or has x < 0. There is at least one goal.
+	virtual int64_t nearestSquared(const Point& p, Point& nearest) const = 0;
 };
 
 class TraversalMap {
@@ -55,12 +66,20 @@ public:
 	// when the tile is not REACHABLE
 	bool getWorkPositions(int x, int y, std::vector<Point>& out) const;
 	bool getWorkPositions(const Point& p, std::vector<Point>& out) const { return getWorkPositions(p.x, p.y, out); }
+	// The same positions as bits: bit i for the tile + getWorkOffsets()[i], in the order tried
+	uint16_t getWorkPositionBits(int x, int y) const;
+	static const int WORK_OFFSET_COUNT = 14;
+	static const Point* getWorkOffsets();
 
 	// Greedy best-first search to the first-found of several goals (pathfinder.cpp). Returns the
 	// index of the goal reached with path holding the tiles from start to it, or -1 with path
 	// untouched. A goal equal to start returns at once without touching path.
 	int findPath(const Point& start, const std::vector<Point>& goals, std::vector<Point>& path) const;
 	bool findPath(const Point& start, const Point& goal, std::vector<Point>& path) const;
+	// The same search towards a kept set of goals (at least one, every one ACCESSIBLE): 1 with
+	// path from start to the goal reached, 0 when start is a goal, -1 when no path exists (path
+	// untouched but for 1). It reaches the goal that the list form reaches for those goals.
+	int findPath(const Point& start, const GoalSet& goals, std::vector<Point>& path) const;
 	// Appends the tiles within a walking budget in breadth-first order, start first; returns
 	// the size of out, or 0 when no worker can stand on start
 	int findWithin(const Point& start, int budget, std::vector<Point>& out) const;
@@ -72,11 +91,18 @@ public:
 
 	int64_t getAccessibleCount() const { return m_accessibleCount; }
 	const uint8_t* getFlagData() const { return m_flags.data(); }
-	// For an owner that patches the flags of a flood it knows to be unchanged
-	uint8_t* getMutableFlagData() { return m_flags.data(); }
+	// For an owner that patches the flags of a flood, knowing what the flood would give
+	void setFlagsAt(size_t index, uint8_t flags);
 	void setAccessibleCount(int64_t count) { m_accessibleCount = count; }
 	uint8_t getFlags(int x, int y) const;
 	TileGrid* getGrid() const { return m_grid; }
+
+	// Every change of the flags moves the revision on. The tiles changed are listed, those of a
+	// flood too when few changed; a flood over a clear map, a clear that changes anything, or a
+	// list grown too long starts the list anew. getChangesSince gives the indices of the tiles changed after the
+	// revision (a tile may be listed more than once), or false when they are not all listed.
+	uint64_t getRevision() const { return m_revision; }
+	bool getChangesSince(uint64_t revision, const uint32_t*& begin, const uint32_t*& end) const;
 
 private:
 	// 2-bit cell code: 0 empty, 1 solid (also outside the grid), 2 slope
@@ -87,9 +113,21 @@ private:
 	// Bit i set when row i of the move table matches the code
 	uint64_t allowedMoves(uint64_t code) const;
 
+	// Every flag changed at once
+	void changedAll();
+	// Lists the tiles whose flags differ from the old ones
+	void listChanges(const std::vector<uint8_t>& old);
+	// A list longer than this costs its readers more than looking at everything
+	size_t changeListLimit() const { return std::max<size_t>(4096, m_flags.size() / 16); }
+	static std::vector<uint8_t>& floodScratch();
+
 	TileGrid* m_grid;
 	std::vector<uint8_t> m_flags;
 	int64_t m_accessibleCount;
+	bool m_allClear = true; // every flag is 0
+	uint64_t m_revision = 0;
+	uint64_t m_listedFrom = 0; // revision of the last change that was not listed
+	std::vector<uint32_t> m_changes;
 
 	// Scratch kept between calls so that floods and searches do not allocate
 	mutable std::vector<uint32_t> m_stamp;
@@ -112,10 +150,13 @@ private:
 	// The 53 tests for a code not in the table, entered there
 	uint64_t computeMoves(uint64_t code, MoveCacheEntry& entry) const;
 	// Packed cell codes of the grid's columns, valid where m_columnMark equals m_packMark. A flood
-	// or a path search takes a fresh mark, so columns are packed from the kinds as they are now.
+	// or a path search first forgets the columns the grid's edits since the last one touched, so
+	// columns are packed from the kinds as they are now.
 	mutable std::vector<uint8_t> m_columns;
 	mutable std::vector<uint32_t> m_columnMark;
 	mutable uint32_t m_packMark = 0;
+	mutable uint64_t m_packEdits = 0;
+	mutable std::vector<Rect> m_packBoxes;
 	mutable size_t m_columnStride = 0;
 	mutable int m_packWidth = 0, m_packHeight = 0;
 	void beginPackedColumns() const;
@@ -126,6 +167,9 @@ private:
 
 	// A fresh visit mark for a search; m_stamp entries equal to it are visited
 	uint32_t newVisitMark() const;
+	// The search of findPath (pathfinder.cpp)
+	template <class Goals>
+	bool searchTowards(const Point& start, const Goals& goals, const Point& first, std::vector<Point>& path) const;
 	friend class PathSearch;
 };
 

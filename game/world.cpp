@@ -6,6 +6,7 @@
 #include "game/digoverlay.h"
 #include "game/gameglobals.h"
 #include "game/item.h"
+#include "game/ordergoals.h"
 #include "game/tilemap.h"
 #include "game/traversal.h"
 #include "game/visibilitymap.h"
@@ -97,14 +98,13 @@ World::World(TileGrid* grid, DigOverlay* overlay, VisibilityMap* visibility)
 World::~World() { clear(); }
 
 void World::clear() {
+	m_orderGoals.clear();
 	for(MapEntry& e : m_maps) {
 		if(m_overlay) m_overlay->removeTraversalMap(e.map);
 		delete e.map;
 	}
 	m_maps.clear();
 	m_floodCache.clear();
-	m_orderCache.clear();
-	++m_mapRevision;
 	// A new or loaded world changes every tile: start the refresh's knowledge afresh
 	m_kindSnapshot.clear();
 	m_rules.clear();
@@ -169,7 +169,10 @@ const World::TileRules& World::rulesAt(int x, int y) {
 
 const World::TileRules& World::oldRulesAt(int x, int y) {
 	auto old = m_oldRules.find(x + (size_t)y * m_grid->getWidth());
-	return old != m_oldRules.end() ? old->second : rulesAt(x, y);
+	if(old == m_oldRules.end()) return rulesAt(x, y);
+	// Until the refresh is done the snapshot still holds the kinds before the changes
+	if(!old->second.valid) old->second = computeRules(m_kindSnapshot.data(), x, y);
+	return old->second;
 }
 
 void World::forgetRulesAround(const Point& c) {
@@ -178,9 +181,9 @@ void World::forgetRulesAround(const Point& c) {
 		for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(w - 1, c.x + READ_LEFT); ++x) {
 			const size_t i = x + (size_t)y * w;
 			TileRules& r = m_rules[i];
-			// The first look at a tile in this refresh keeps the rules before the changes,
-			// which the snapshot still describes
-			if(!m_oldRules.count(i)) m_oldRules.emplace(i, r.valid ? r : computeRules(m_kindSnapshot.data(), x, y));
+			// The first look at a tile in this refresh keeps the rules before the changes
+			// (computed from the snapshot when asked for)
+			m_oldRules.emplace(i, r);
 			r.valid = false;
 		}
 }
@@ -188,7 +191,8 @@ void World::forgetRulesAround(const Point& c) {
 bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<Point>& changed) {
 	if(changed.empty() || changed.size() > MAX_FORGOTTEN_CELLS || !map.canStand(cache.start)) return false;
 	const int width = m_grid->getWidth(), height = m_grid->getHeight();
-	uint8_t* flags = map.getMutableFlagData();
+	// Read here, written through the map so that it lists the tiles it changes
+	const uint8_t* flags = map.getFlagData();
 	auto index = [&](const Point& p) { return p.x + (size_t)p.y * width; };
 	auto accessible = [&](const Point& p) {
 		return m_grid->inBounds(p) && (flags[index(p)] & TraversalMap::ACCESSIBLE) != 0;
@@ -215,10 +219,9 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 			for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(width - 1, c.x + READ_LEFT); ++x) {
 				const size_t i = x + (size_t)y * width;
 				if(!(flags[i] & TraversalMap::ACCESSIBLE) || m_searchMark[i] == m_searchStamp) continue;
-				auto old = m_oldRules.find(i);
-				if(old == m_oldRules.end()) return false;
+				if(!m_oldRules.count(i)) return false;
 				m_searchMark[i] = m_searchStamp;
-				touched.push_back(std::make_pair(Point(x, y), old->second));
+				touched.push_back(std::make_pair(Point(x, y), oldRulesAt(x, y)));
 			}
 
 	// Moves the changes took away. A move back to the start is never needed to reach anything.
@@ -333,24 +336,24 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 		}
 	};
 	for(const Point& z : removed) {
-		flags[index(z)] &= ~TraversalMap::ACCESSIBLE;
+		map.setFlagsAt(index(z), flags[index(z)] & ~TraversalMap::ACCESSIBLE);
 		--accessibleCount;
 		recheckFlagged(z, oldRulesAt(z.x, z.y).flagged);
 	}
 	auto flag = [&](int x, int y) {
 		if(!m_grid->inBounds(x, y)) return;
-		uint8_t& f = flags[x + (size_t)y * width];
-		if(!(f & TraversalMap::REACHABLE)) {
-			f |= TraversalMap::REACHABLE;
+		const size_t i = x + (size_t)y * width;
+		if(!(flags[i] & TraversalMap::REACHABLE)) {
+			map.setFlagsAt(i, flags[i] | TraversalMap::REACHABLE);
 			++reachable;
 		}
 	};
 	m_searchQueue.clear();
 	auto visit = [&](const Point& d) {
 		if(!m_grid->inBounds(d)) return;
-		uint8_t& f = flags[index(d)];
-		if(f & TraversalMap::ACCESSIBLE) return;
-		f |= TraversalMap::ACCESSIBLE;
+		const size_t i = index(d);
+		if(flags[i] & TraversalMap::ACCESSIBLE) return;
+		map.setFlagsAt(i, flags[i] | TraversalMap::ACCESSIBLE);
 		++accessibleCount;
 		m_searchQueue.push_back(d);
 	};
@@ -381,8 +384,7 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	// A cell no longer flagged by a tile keeps REACHABLE only when another visited tile (or the
 	// start) still flags it
 	for(size_t i : recheck) {
-		uint8_t& f = flags[i];
-		if(!(f & TraversalMap::REACHABLE)) continue;
+		if(!(flags[i] & TraversalMap::REACHABLE)) continue;
 		const int x = (int)(i % width), y = (int)(i / width);
 		bool still = x == cache.start.x && y == cache.start.y;
 		for(int ty = y - 3; ty <= y + 1 && !still; ++ty)
@@ -391,7 +393,7 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 				still = (rulesAt(tx, ty).flagged >> ((x - tx + 1) + 3 * (y - ty + 1))) & 1;
 			}
 		if(!still) {
-			f &= ~TraversalMap::REACHABLE;
+			map.setFlagsAt(i, flags[i] & ~TraversalMap::REACHABLE);
 			--reachable;
 		}
 	}
@@ -431,7 +433,6 @@ void World::prepareSearch(const TraversalMap& map, const Point& tile) {
 void World::floodMap(size_t index, const Point& tile) {
 	TraversalMap* map = m_maps[index].map;
 	map->flood(tile);
-	++m_mapRevision;
 	++m_floodCount;
 	FloodCache& cache = m_floodCache[index];
 	cache = FloodCache();
@@ -442,6 +443,7 @@ void World::floodMap(size_t index, const Point& tile) {
 		// of the grid's size are made now rather than in the middle of a later step
 		const uint8_t* kinds = m_grid->getKindData();
 		m_kindSnapshot.assign(kinds, kinds + n);
+		m_snapshotEdits = m_grid->getEditCount();
 		m_rules.assign(n, TileRules());
 		beginSearch(n);
 	}
@@ -490,8 +492,6 @@ void World::refreshArea(const Rect& area) {
 		refreshMapsFast();
 	else
 		refreshAllMaps();
-	// After the maps changed, so that nothing kept in between can pass for current
-	++m_mapRevision;
 	wakeItems(area);
 	if(m_overlay) m_overlay->updateReachability();
 }
@@ -506,9 +506,30 @@ void World::refreshAllMaps() {
 		c->setTraversalMap(c->isFalling() ? nullptr : getTraversalMap(c->getTile(), true, true));
 }
 
-bool World::snapshotMatchesGrid() const {
+bool World::snapshotMatchesGrid() {
 	const size_t n = (size_t)m_grid->getWidth() * m_grid->getHeight();
-	return m_kindSnapshot.size() == n && memcmp(m_kindSnapshot.data(), m_grid->getKindData(), n) == 0;
+	if(m_kindSnapshot.size() != n) return false;
+	std::vector<Point> changed;
+	if(!changedSinceSnapshot(changed)) return memcmp(m_kindSnapshot.data(), m_grid->getKindData(), n) == 0;
+	return changed.empty();
+}
+
+bool World::changedSinceSnapshot(std::vector<Point>& out) {
+	m_editBoxes.clear();
+	if(!m_grid->getEditsSince(m_snapshotEdits, m_editBoxes)) return false;
+	const int width = m_grid->getWidth();
+	const uint8_t* kinds = m_grid->getKindData();
+	// Boxes of successive edits overlap: each cell is listed once
+	beginSearch((size_t)width * m_grid->getHeight());
+	for(const Rect& r : m_editBoxes)
+		for(int y = r.y; y < r.y + r.h; ++y)
+			for(int x = r.x; x < r.x + r.w; ++x) {
+				const size_t i = x + (size_t)y * width;
+				if(m_kindSnapshot[i] == kinds[i] || m_searchMark[i] == m_searchStamp) continue;
+				m_searchMark[i] = m_searchStamp;
+				out.push_back(Point(x, y));
+			}
+	return true;
 }
 
 void World::takeChangedCells(std::vector<Point>& out) {
@@ -518,23 +539,36 @@ void World::takeChangedCells(std::vector<Point>& out) {
 	if(m_kindSnapshot.size() != n) {
 		// Nothing known yet: every map counts as changed
 		m_kindSnapshot.assign(kinds, kinds + n);
+		m_snapshotEdits = m_grid->getEditCount();
 		m_rules.assign(n, TileRules());
 		for(FloodCache& c : m_floodCache) c.valid = false;
 		return;
 	}
-	const size_t block = 64;
-	for(size_t i = 0; i < n; i += block) {
-		const size_t len = std::min(block, n - i);
-		if(memcmp(&m_kindSnapshot[i], kinds + i, len) == 0) continue;
-		for(size_t j = i; j < i + len; ++j)
-			if(m_kindSnapshot[j] != kinds[j]) out.push_back(Point((int)(j % width), (int)(j / width)));
+	// The grid's record of its edits says where to look; without it the whole grid is compared
+	if(!changedSinceSnapshot(out)) {
+		out.clear();
+		const size_t block = 64;
+		for(size_t i = 0; i < n; i += block) {
+			const size_t len = std::min(block, n - i);
+			if(memcmp(&m_kindSnapshot[i], kinds + i, len) == 0) continue;
+			for(size_t j = i; j < i + len; ++j)
+				if(m_kindSnapshot[j] != kinds[j]) out.push_back(Point((int)(j % width), (int)(j / width)));
+		}
 	}
-	// The rules before the changes come from the snapshot, so it changes only afterwards
+	m_snapshotEdits = m_grid->getEditCount();
+	// The rules before the changes come from the snapshot, so it changes only once the maps
+	// have been brought up to date (commitChangedCells)
 	if(out.size() <= MAX_FORGOTTEN_CELLS)
 		for(const Point& c : out) forgetRulesAround(c);
 	else
 		m_rules.assign(n, TileRules()); // past this many changes starting over costs less
-	for(const Point& c : out) m_kindSnapshot[c.x + (size_t)c.y * width] = kinds[c.x + (size_t)c.y * width];
+}
+
+void World::commitChangedCells(const std::vector<Point>& cells) {
+	m_oldRules.clear();
+	const int width = m_grid->getWidth();
+	const uint8_t* kinds = m_grid->getKindData();
+	for(const Point& c : cells) m_kindSnapshot[c.x + (size_t)c.y * width] = kinds[c.x + (size_t)c.y * width];
 }
 
 bool World::isTouchedBy(const TraversalMap& map, const std::vector<Point>& cells) const {
@@ -577,7 +611,7 @@ void World::refreshMapsFast() {
 	for(size_t i = 0; i < m_maps.size(); ++i)
 		if(m_floodCache[i].valid && isTouchedBy(*m_maps[i].map, changed))
 			m_floodCache[i].valid = extendFlood(*m_maps[i].map, m_floodCache[i], changed);
-	m_oldRules.clear();
+	commitChangedCells(changed);
 	for(MapEntry& e : m_maps) e.users = 0;
 
 	size_t taken = 0; // entries [0, taken) have users
@@ -614,15 +648,15 @@ void World::refreshMapsFast() {
 						for(int y = old.y - 3; y <= old.y + 1 && !ruled; ++y)
 							ruled = map.isAccessible(x, y) &&
 							        ((rulesAt(x, y).flagged >> ((old.x - x + 1) + 3 * (old.y - y + 1))) & 1);
-					uint8_t* flags = map.getMutableFlagData();
+					const uint8_t* flags = map.getFlagData();
 					const int width = m_grid->getWidth();
+					const size_t o = old.x + (size_t)old.y * width, t = tile.x + (size_t)tile.y * width;
 					if(!ruled) {
-						flags[old.x + (size_t)old.y * width] &= ~TraversalMap::REACHABLE;
+						map.setFlagsAt(o, flags[o] & ~TraversalMap::REACHABLE);
 						--cache.reachable;
 					}
-					uint8_t& f = flags[tile.x + (size_t)tile.y * width];
-					if(!(f & TraversalMap::REACHABLE)) {
-						f |= TraversalMap::REACHABLE;
+					if(!(flags[t] & TraversalMap::REACHABLE)) {
+						map.setFlagsAt(t, flags[t] | TraversalMap::REACHABLE);
 						++cache.reachable;
 					}
 					cache.start = tile;
@@ -647,41 +681,86 @@ void World::refreshMapsFast() {
 	}
 }
 
-const World::ReachableOrders& World::getReachableOrders(TraversalMap* map) {
-	const uint64_t orderRevision = m_overlay ? m_overlay->getRevision() : 0;
-	OrderCache* cache = nullptr;
-	for(OrderCache& c : m_orderCache)
-		if(c.map == map) cache = &c;
-	if(!cache) {
-		m_orderCache.push_back(OrderCache{map, 0, 0, ReachableOrders()});
-		cache = &m_orderCache.back();
-	} else if(cache->mapRevision == m_mapRevision && cache->orderRevision == orderRevision) {
-		return cache->orders;
+void World::setFastRefresh(bool fast) {
+	m_fastRefresh = fast;
+	if(m_overlay) m_overlay->setIncremental(fast);
+}
+
+OrderGoals& World::orderGoals(size_t mapIndex) {
+	if(m_orderGoals.size() < m_maps.size()) m_orderGoals.resize(m_maps.size());
+	std::unique_ptr<OrderGoals>& goals = m_orderGoals[mapIndex];
+	if(!goals) goals.reset(new OrderGoals(this, m_maps[mapIndex].map));
+	goals->update();
+	return *goals;
+}
+
+void World::ordersChanged() {
+	if(!m_fastRefresh || !m_overlay) return;
+	for(size_t i = 0; i < m_maps.size(); ++i)
+		if(m_maps[i].users > 0) orderGoals(i);
+}
+
+World::ReachableOrders World::getReachableOrders(TraversalMap* map) {
+	ReachableOrders r;
+	if(!m_overlay || !map) {
+		r.firstPosition.push_back(0);
+		return r;
 	}
-	cache->mapRevision = m_mapRevision;
-	cache->orderRevision = orderRevision;
-	ReachableOrders& r = cache->orders;
-	r.orders.clear();
-	r.firstPosition.clear();
-	r.positions.clear();
-	if(m_overlay && map) {
-		m_overlay->collectReachableOrders(map, r.orders);
-		for(const Point& t : r.orders) {
-			r.firstPosition.push_back((uint32_t)r.positions.size());
-			map->getWorkPositions(t, r.positions);
-		}
+	if(m_fastRefresh)
+		for(size_t i = 0; i < m_maps.size(); ++i)
+			if(m_maps[i].map == map) {
+				orderGoals(i).getOrders(r.orders, r.firstPosition, r.positions);
+				return r;
+			}
+	m_overlay->collectReachableOrders(map, r.orders);
+	for(const Point& t : r.orders) {
+		r.firstPosition.push_back((uint32_t)r.positions.size());
+		map->getWorkPositions(t, r.positions);
 	}
 	r.firstPosition.push_back((uint32_t)r.positions.size());
 	return r;
+}
+
+World::OrderPath World::findOrderPath(const Character* worker, const Point& here, float margin,
+                                      std::vector<Point>& path) {
+	OrderPath result;
+	const TraversalMap* map = worker->getTraversalMap();
+	if(!m_overlay || !map) return result;
+	size_t index = 0;
+	while(index < m_maps.size() && m_maps[index].map != map) ++index;
+	if(m_fastRefresh && index < m_maps.size()) {
+		OrderGoals& goals = orderGoals(index);
+		result.goalCount = goals.setWorker(worker, margin);
+		if(result.goalCount == 0) return result;
+		result.startTicks = pathTimer();
+		result.found = map->findPath(here, goals, path);
+		if(result.found == 0) result.goal = here;
+		if(result.found == 1) result.goal = path.back();
+		return result;
+	}
+	// Every reachable order, claim and position looked at afresh
+	std::vector<Point> orders, goals;
+	m_overlay->collectReachableOrders(const_cast<TraversalMap*>(map), orders);
+	for(const Point& t : orders)
+		if(isCloserThanHolder(t, worker, margin)) map->getWorkPositions(t, goals);
+	result.goalCount = goals.size();
+	if(goals.empty()) return result;
+	result.startTicks = pathTimer();
+	const int reached = map->findPath(here, goals, path);
+	if(reached < 0) return result;
+	result.goal = goals[reached];
+	result.found = result.goal == here ? 0 : 1;
+	return result;
 }
 
 void World::wakeItems(const Rect& area) {
 	auto inside = [&](const Point& p) {
 		return p.x >= area.x && p.x < area.x + area.w && p.y >= area.y && p.y < area.y + area.h;
 	};
-	for(Item* i : getGoldItems())
+	// Waking only queues the item for the active list: the lists stay as they are
+	for(Item* i : m_goldItems)
 		if(!i->isFalling() && inside(i->getTile())) i->wake();
-	for(Item* i : getEquipmentItems())
+	for(Item* i : m_equipmentItems)
 		if(!i->isFalling() && inside(i->getTile())) i->wake();
 }
 
@@ -690,12 +769,24 @@ void World::wakeItems(const Rect& area) {
 
 void World::reserveTile(const Point& tile, Character* worker) {
 	if(!worker) {
-		m_reservations.erase(tile);
+		setHolder(tile, nullptr);
 		return;
 	}
 	auto it = m_reservations.find(tile);
 	if(it != m_reservations.end() && it->second != worker) it->second->cancelJob();
-	m_reservations[tile] = worker;
+	setHolder(tile, worker);
+}
+
+void World::setHolder(const Point& tile, Character* holder) {
+	if(holder) {
+		Character*& entry = m_reservations[tile];
+		if(entry == holder) return;
+		entry = holder;
+	} else if(!m_reservations.erase(tile)) {
+		return;
+	}
+	for(std::unique_ptr<OrderGoals>& goals : m_orderGoals)
+		if(goals) goals->setHolder(tile, holder);
 }
 
 Character* World::getReservation(const Point& tile) const {
@@ -705,7 +796,11 @@ Character* World::getReservation(const Point& tile) const {
 
 bool World::isCloserThanHolder(const Point& tile, const Character* worker, float margin) const {
 	const Character* holder = getReservation(tile);
-	if(!holder || holder == worker) return true;
+	return !holder || isCloser(tile, holder, worker, margin);
+}
+
+bool World::isCloser(const Point& tile, const Character* holder, const Character* worker, float margin) {
+	if(holder == worker) return true;
 	const vec2 c(tile.x + 0.5f, tile.y + 0.5f);
 	const vec3& h = holder->getPosition();
 	const vec3& w = worker->getPosition();
@@ -731,7 +826,7 @@ void World::toggleExploreMarker(const Point& tile) {
 	it = std::find(m_markers.begin(), m_markers.end(), tile);
 	if(it != m_markers.end()) m_markers.erase(it);
 	// A claim on a marker that is gone would keep other workers off any later order there
-	m_reservations.erase(tile);
+	setHolder(tile, nullptr);
 	m_overlay->setOrder(tile, 0);
 }
 

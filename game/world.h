@@ -12,7 +12,7 @@
 #include "base/src/math.h"
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +20,7 @@
 class Character;
 class DigOverlay;
 class Item;
+class OrderGoals;
 class Shop;
 class TileGrid;
 class TraversalMap;
@@ -63,24 +64,41 @@ public:
 	const std::vector<MapEntry>& getTraversalMaps() const { return m_maps; }
 
 	// The work orders a map can reach (DigOverlay::collectReachableOrders) with the positions
-	// each can be worked from (TraversalMap::getWorkPositions), in the same order. Kept until
-	// an order, a map or a tile changes; tiles change the maps only through a refresh, so every
-	// tile edit must be followed by tileChanged or refreshArea before workers think again.
+	// each can be worked from (TraversalMap::getWorkPositions), in the same order: with the
+	// fast refresh from what is kept between the workers' searches, else collected afresh
 	struct ReachableOrders {
 		std::vector<Point> orders;
 		std::vector<uint32_t> firstPosition; // per order, then the end of positions
 		std::vector<Point> positions;
 	};
-	const ReachableOrders& getReachableOrders(TraversalMap* map);
+	ReachableOrders getReachableOrders(TraversalMap* map);
+
+	// The worker's search for a path to the orders elsewhere in its map: the positions of
+	// every reachable work order it may claim (isCloserThanHolder) are the goals, and the
+	// path goes from here to the goal the map's search reaches first. found: -1 no goal or no
+	// path, 0 here is a goal (path untouched), 1 path found. goalCount is the number of goals
+	// listed, startTicks the path timer just before the search. With the fast refresh the
+	// orders and their positions are kept between searches and the claims looked at only
+	// where the search comes; the result is the same.
+	struct OrderPath {
+		int found = -1;
+		Point goal;
+		size_t goalCount = 0;
+		uint64_t startTicks = 0;
+	};
+	OrderPath findOrderPath(const Character* worker, const Point& here, float margin, std::vector<Point>& path);
 
 	// Refreshes the 3 by 3 box around the tile
 	void tileChanged(const Point& tile);
 	// Hands every worker a traversal map again, wakes the lying items of the area and
 	// recomputes the orders' reachability
 	void refreshArea(const Rect& area);
-	void ordersChanged() {}
-	// False re-floods every map on each refresh (the reference the fast refresh must match)
-	void setFastRefresh(bool fast) { m_fastRefresh = fast; }
+	// After orders were placed or cleared: with the fast refresh, the kept orders of the maps
+	// in use take them in now rather than in the step in which a worker next looks for work
+	void ordersChanged();
+	// False re-floods every map on each refresh, and has the overlay and the workers' searches
+	// for orders look at every order each time (the reference the fast ways must match)
+	void setFastRefresh(bool fast);
 	// Floods run so far (the fast refresh's reused maps are not counted)
 	size_t getFloodCount() const { return m_floodCount; }
 
@@ -90,6 +108,8 @@ public:
 	// True when the tile is free, already the worker's, or the worker is more than margin
 	// nearer to the tile's centre than its holder
 	bool isCloserThanHolder(const Point& tile, const Character* worker, float margin) const;
+	// The same for a tile's known holder (not null)
+	static bool isCloser(const Point& tile, const Character* holder, const Character* worker, float margin);
 
 	bool isVisible(const Point& tile) const;
 	void revealAround(const Point& tile);
@@ -160,10 +180,18 @@ private:
 	bool extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<Point>& changed);
 	void refreshAllMaps();
 	void refreshMapsFast();
-	// Cells whose kind differs from the snapshot; the snapshot is brought up to date
+	// Cells whose kind differs from the snapshot, whose rules are forgotten; commitChangedCells
+	// then brings the snapshot up to date
 	void takeChangedCells(std::vector<Point>& out);
-	bool snapshotMatchesGrid() const;
+	void commitChangedCells(const std::vector<Point>& cells);
+	bool snapshotMatchesGrid();
+	// Cells whose kind differs from the snapshot, found in the boxes of the grid's edits since
+	// the snapshot was taken; false when the grid no longer keeps all of them
+	bool changedSinceSnapshot(std::vector<Point>& out);
 	bool isTouchedBy(const TraversalMap& map, const std::vector<Point>& cells) const;
+	// Every claim change goes through here, so that the kept orders learn of it
+	void setHolder(const Point& tile, Character* holder);
+	OrderGoals& orderGoals(size_t mapIndex);
 	bool reachesWithin(const TraversalMap& map, const Point& from, const Point& to, size_t budget);
 	void wakeItems(const Rect& area);
 
@@ -173,26 +201,21 @@ private:
 	Shop* m_shop = nullptr;
 	std::vector<Character*> m_characters;
 	std::vector<MapEntry> m_maps;
-	std::map<Point, Character*> m_reservations;
+	std::unordered_map<Point, Character*> m_reservations;
 	std::vector<Point> m_markers;
 	std::vector<Item*> m_goldItems;
 	std::vector<Item*> m_equipmentItems;
 	std::vector<scene::SceneNode*> m_pendingActivations;
 	std::vector<scene::SceneNode*> m_pendingDeactivations;
 
-	struct OrderCache {
-		const TraversalMap* map;
-		uint64_t mapRevision;
-		uint64_t orderRevision;
-		ReachableOrders orders;
-	};
-	std::vector<OrderCache> m_orderCache;
-	uint64_t m_mapRevision = 0; // changes whenever a map's flags may have changed
+	std::vector<std::unique_ptr<OrderGoals>> m_orderGoals; // parallel to m_maps, made when needed
 
 	bool m_fastRefresh = true;
 	size_t m_floodCount = 0;
 	std::vector<FloodCache> m_floodCache; // parallel to m_maps
 	std::vector<uint8_t> m_kindSnapshot;
+	uint64_t m_snapshotEdits = 0; // the grid's edit count the snapshot matches
+	std::vector<Rect> m_editBoxes;
 	std::vector<TileRules> m_rules; // from the grid; a refresh forgets those around each change it sees
 	std::unordered_map<size_t, TileRules> m_oldRules; // before the changes of this refresh
 	std::vector<uint32_t> m_searchMark;
