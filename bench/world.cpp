@@ -1,4 +1,5 @@
-// The tile world's costs: generating a 512 x 256 world on one and two threads, one traversal
+// The tile world's costs: generating a 512 x 256 world on one and two threads, the game's own
+// map on one and two threads beside a control of two one-thread runs at once, one traversal
 // flood over its accessible tiles, path searches to 1, 100 and 5000 goals, and the refresh of
 // 1 and 10 traversal maps after a dig. The flood logs a line each time: run with stdout sent to
 // /dev/null and --benchmark_out for the figures.
@@ -7,11 +8,18 @@
 #include "game/traversal.h"
 
 #include "base/src/thread.h"
+#include "script/variable.h"
+#include "src/model/model.h"
+#include "src/scene/resources.h"
+#include "tests/game/gamedata.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <random>
 
@@ -90,6 +98,96 @@ static void BM_GenerateWorld(benchmark::State& state) {
 	state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);
 }
 BENCHMARK(BM_GenerateWorld)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace {
+// The game's definitions and a grid of the map's size with the game's tile types
+struct GameMap {
+	Resources resources;
+	script::Variable definitions;
+	std::unique_ptr<TileGrid> grids[2];
+
+	GameMap() {
+		fflush(stdout);
+		const int out = dup(1);
+		if(!freopen("/dev/null", "w", stdout)) return;
+		if(chdir(BURROW_SOURCE_DIR) == 0) {
+			resources.models.addPath("data");
+			testing_gamedata::runDefinitions(definitions);
+			const vec2 size = definitions.createPath("map.size").getVec2();
+			for(auto& grid : grids) {
+				grid.reset(new TileGrid((int)size.x, (int)size.y, 32));
+				for(const script::Variable::Entry& entry : definitions["tiles"]) grid->addTileset(*entry.value);
+			}
+		}
+		fflush(stdout);
+		dup2(out, 1);
+		close(out);
+	}
+};
+
+double secondsSince(const std::chrono::steady_clock::time_point& start) {
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+	std::sort(v.begin(), v.end());
+	return v.empty() ? 0 : v[v.size() / 2];
+}
+} // namespace
+
+// The game's own map (data/3map.def) as a new game generates it, with one seed throughout:
+// each iteration times the workers of one run on one thread and of one on two threads, and as
+// the control two one-thread runs on two grids at once, which take as long as one alone only
+// when two cores are free. "speedup" is one thread's time over two threads' (the workers'
+// part, which is what threads can share), "with_finish" the same with the main thread's finish
+// (slope repair, chunk dirtying, gold count) added to both, and "free_cores" is twice one
+// run's time over the pair's. Medians over the iterations.
+static void BM_GenerateGameMap(benchmark::State& state) {
+	static GameMap game;
+	const script::Variable& map = game.definitions.getChild("map");
+	std::vector<double> one, two, pair, finish;
+	fflush(stdout);
+	const int out = dup(1); // the generation's log lines go nowhere meanwhile
+	const int null = open("/dev/null", O_WRONLY);
+	dup2(null, 1);
+	close(null);
+	for(auto _ : state) {
+		auto start = std::chrono::steady_clock::now();
+		game.grids[0]->generate(map, 4242, 1);
+		game.grids[0]->waitForWorkers();
+		one.push_back(secondsSince(start));
+		start = std::chrono::steady_clock::now();
+		game.grids[0]->finishGeneration();
+		finish.push_back(secondsSince(start));
+
+		start = std::chrono::steady_clock::now();
+		game.grids[0]->generate(map, 4242, 2);
+		game.grids[0]->waitForWorkers();
+		two.push_back(secondsSince(start));
+		game.grids[0]->finishGeneration();
+
+		start = std::chrono::steady_clock::now();
+		game.grids[0]->generate(map, 4242, 1);
+		game.grids[1]->generate(map, 4242, 1);
+		game.grids[0]->waitForWorkers();
+		game.grids[1]->waitForWorkers();
+		pair.push_back(secondsSince(start));
+		game.grids[0]->finishGeneration();
+		game.grids[1]->finishGeneration();
+	}
+	fflush(stdout);
+	dup2(out, 1);
+	close(out);
+	const double t1 = median(one), t2 = median(two), f = median(finish);
+	state.counters["one_ms"] = t1 * 1000;
+	state.counters["two_ms"] = t2 * 1000;
+	state.counters["finish_ms"] = f * 1000;
+	state.counters["pair_ms"] = median(pair) * 1000;
+	state.counters["speedup"] = t1 / t2;
+	state.counters["with_finish"] = (t1 + f) / (t2 + f);
+	state.counters["free_cores"] = 2 * t1 / median(pair);
+}
+BENCHMARK(BM_GenerateGameMap)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 static void BM_Flood(benchmark::State& state) {
 	World& w = world(state.range(0) != 0);
