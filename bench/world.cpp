@@ -3,6 +3,7 @@
 // flood over its accessible tiles, path searches to 1, 100 and 5000 goals, and the refresh of
 // 1 and 10 traversal maps after a dig. The flood logs a line each time: run with stdout sent to
 // /dev/null and --benchmark_out for the figures.
+#include "game/demo.h"
 #include "game/generator.h"
 #include "game/tilemap.h"
 #include "game/traversal.h"
@@ -11,7 +12,6 @@
 #include "script/variable.h"
 #include "src/model/model.h"
 #include "src/scene/resources.h"
-#include "tests/game/gamedata.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,12 +52,12 @@ void generate(TileGrid& grid, int threads) {
 // have small caves; the dug-out variant is the same world after the player has opened it
 // into galleries three rows apart, with holes that alternate between floors, so one area
 // spans the whole map: the upper bound of a flood.
-struct World {
+struct Caves {
 	std::unique_ptr<TileGrid> grid;
 	std::vector<Point> starts; // standable tiles, the one with the largest area first
 	std::vector<Point> accessible;
 
-	explicit World(bool dugOut) : grid(new TileGrid(WIDTH, HEIGHT, 32)) {
+	explicit Caves(bool dugOut) : grid(new TileGrid(WIDTH, HEIGHT, 32)) {
 		generate(*grid, 2);
 		if(dugOut) {
 			std::vector<uint8_t> kinds(grid->getKindData(), grid->getKindData() + WIDTH * HEIGHT);
@@ -86,8 +86,8 @@ struct World {
 	}
 };
 
-World& world(bool dugOut) {
-	static World fresh(false), dug(true);
+Caves& world(bool dugOut) {
+	static Caves fresh(false), dug(true);
 	return dugOut ? dug : fresh;
 }
 } // namespace
@@ -112,7 +112,7 @@ struct GameMap {
 		if(!freopen("/dev/null", "w", stdout)) return;
 		if(chdir(BURROW_SOURCE_DIR) == 0) {
 			resources.models.addPath("data");
-			testing_gamedata::runDefinitions(definitions);
+			runScriptDirectory(definitions, "data", "def");
 			const vec2 size = definitions.createPath("map.size").getVec2();
 			for(auto& grid : grids) {
 				grid.reset(new TileGrid((int)size.x, (int)size.y, 32));
@@ -190,7 +190,7 @@ static void BM_GenerateGameMap(benchmark::State& state) {
 BENCHMARK(BM_GenerateGameMap)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 static void BM_Flood(benchmark::State& state) {
-	World& w = world(state.range(0) != 0);
+	Caves& w = world(state.range(0) != 0);
 	TraversalMap map(w.grid.get());
 	for(auto _ : state) map.flood(w.starts[0]);
 	state.counters["accessible"] = (double)map.getAccessibleCount();
@@ -201,7 +201,7 @@ BENCHMARK(BM_Flood)->Arg(0)->Arg(1)->ArgName("dugOut")->Unit(benchmark::kMicrose
 // From the left quarter of the dug-out world to goals in its right half, as a worker looks for
 // the work positions of far orders
 static void BM_FindPath(benchmark::State& state) {
-	World& w = world(true);
+	Caves& w = world(true);
 	TraversalMap map(w.grid.get());
 	map.flood(w.starts[0]);
 	std::vector<Point> left, right;
@@ -229,7 +229,7 @@ BENCHMARK(BM_FindPath)->Arg(1)->Arg(100)->Arg(5000)->ArgName("goals")->Unit(benc
 // from its worker's tile, as the world controller does after any change. In the fresh world the
 // maps cover ten separate caves; in the dug-out world they all cover the one big area.
 static void BM_RefreshAfterDig(benchmark::State& state) {
-	World& w = world(state.range(1) != 0);
+	Caves& w = world(state.range(1) != 0);
 	const int count = (int)state.range(0);
 	std::vector<std::unique_ptr<TraversalMap>> maps;
 	for(int i = 0; i < count; ++i) maps.emplace_back(new TraversalMap(w.grid.get()));

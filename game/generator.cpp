@@ -155,15 +155,28 @@ void TileGrid::runWorker(int worker, int workers) {
 }
 
 void TileGrid::drawSlopes(int lane) {
+	GenerationContext& context = *m_context;
 	const unsigned total = (unsigned)m_width * (unsigned)m_height;
+	// A lane reads and decides only its own tiles, so its draws do not depend on the others'
+	std::vector<uint8_t>& slopes = context.slopes[lane];
+	slopes.assign((total + GENERATION_LANES - 1) / GENERATION_LANES, 0);
 	base::srand(1);
-	for(unsigned idx = (unsigned)lane; idx < total; idx += GENERATION_LANES) {
+	for(unsigned idx = (unsigned)lane, k = 0; idx < total; idx += GENERATION_LANES, ++k) {
 		if(m_kinds[idx] == SOLID) {
 			const int r = base::rand();
-			if((double)((float)r / 32767.0f) > 0.6) m_kinds[idx] = SLOPE;
+			if((double)((float)r / 32767.0f) > 0.6) slopes[k] = 1;
 		}
-		const int x = (int)(idx % (unsigned)m_width), y = (int)(idx / (unsigned)m_width);
-		if(x == 0 || y == 0 || x == m_width - 1 || y == m_height - 1) m_kinds[idx] = SOLID;
+	}
+	if(context.lanesDone.fetch_add(1) + 1 < GENERATION_LANES) return;
+	// The last lane: every lane's slopes, then the border made solid over them
+	for(unsigned idx = 0; idx < total; ++idx)
+		if(context.slopes[idx % GENERATION_LANES][idx / GENERATION_LANES]) m_kinds[idx] = SLOPE;
+	const size_t top = (size_t)(m_height - 1) * m_width;
+	std::fill(m_kinds.begin(), m_kinds.begin() + m_width, (uint8_t)SOLID);
+	std::fill(m_kinds.begin() + top, m_kinds.end(), (uint8_t)SOLID);
+	for(int y = 1; y < m_height - 1; ++y) {
+		m_kinds[(size_t)y * m_width] = SOLID;
+		m_kinds[(size_t)y * m_width + m_width - 1] = SOLID;
 	}
 }
 

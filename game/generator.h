@@ -34,6 +34,11 @@ struct GenerationLayer {
 	float sample(const Fractal<float>& noise, const vec2& p, bool useOffset) const;
 };
 
+// The random slopes are drawn along this many interleaved lanes of tile indices, each lane with
+// a sequence of its own started from seed 1, as if each lane had a worker of its own. The world
+// then depends on the seed alone, not on the number of threads that generate it.
+const int GENERATION_LANES = 2;
+
 // Shared read-only by the workers of one generation; deleted by the last worker to finish
 struct GenerationContext {
 	GenerationLayer clear;
@@ -44,8 +49,13 @@ struct GenerationContext {
 	// Rows are handed out one at a time to whichever worker asks next, so a worker on a busy
 	// core or on costlier rows simply takes fewer of them
 	std::atomic<int> nextRow{0};
-	// The slope lanes are handed out once every row is in
+	// The slope lanes are handed out once every row is in. Each lane notes its draws in a
+	// list of its own (a byte per tile of the lane) and the last lane to finish writes them all
+	// into the grid: two lanes writing alternate bytes of the grid at once would fight over
+	// every cache line of it.
 	std::atomic<int> nextLane{0};
+	std::atomic<int> lanesDone{0};
+	std::vector<uint8_t> slopes[GENERATION_LANES];
 	std::mutex lock;
 	std::condition_variable rowsDone;
 	int rowWorkers = 0; // workers still on rows, guarded by lock
@@ -57,8 +67,3 @@ struct GenerationContext {
 // large the share, because only the end of the whole run may report exactly 1: the game takes
 // that as the sign that the world is ready for its start area.
 float workerProgress(unsigned done, unsigned total);
-
-// The random slopes are drawn along this many interleaved lanes of tile indices, each lane with
-// a sequence of its own started from seed 1, as if each lane had a worker of its own. The world
-// then depends on the seed alone, not on the number of threads that generate it.
-const int GENERATION_LANES = 2;
