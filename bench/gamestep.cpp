@@ -20,7 +20,7 @@
 #include "base/src/thread.h"
 #include "src/model/model.h"
 #include "src/scene/resources.h"
-#include "tests/game/gamedata.h"
+#include "game/demo.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,7 +74,7 @@ struct Content {
 		resources->models.addPath("data");
 		GameGlobals::resources = resources.get();
 		script::Variable definitions;
-		testing_gamedata::runDefinitions(definitions);
+		runScriptDirectory(definitions, "data", "def");
 		GameGlobals::variables["items"] = definitions["items"];
 		tileset.reset(new base::bmodel::Model());
 	}
