@@ -16,6 +16,7 @@
 #include "script/variable.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -307,9 +308,12 @@ vec3 clampToGrid(const vec3& p, int width, int height) {
 	            std::min(std::max(y, 0.0f), std::nextafter((float)height, 0.0f)), z);
 }
 
-bool readWhole(const char* path, size_t limit, std::vector<uint8_t>& bytes, bool& tooLong) {
+// At most limit + 1 bytes of the file; tooLong when there were more. False when it could not
+// be read, with the reason in problem, which stays empty when no file has that name.
+bool readWhole(const char* path, size_t limit, std::vector<uint8_t>& bytes, bool& tooLong, std::string& problem) {
 	tooLong = false;
-	FILE* file = fopen(path, "rb");
+	// Only a regular file is opened: a named pipe would wait for a writer for ever
+	FILE* file = base::openRegularFile(path, "rb", &problem);
 	if(!file) return false;
 	uint8_t buffer[65536];
 	size_t n;
@@ -320,7 +324,9 @@ bool readWhole(const char* path, size_t limit, std::vector<uint8_t>& bytes, bool
 			break;
 		}
 	}
+	const int error = errno;
 	const bool failed = ferror(file) != 0;
+	if(failed) problem = strerror(error ? error : EIO);
 	fclose(file);
 	return !failed;
 }
@@ -425,13 +431,17 @@ bool World::load(const char* path, vec3& camera) {
 	const int w = m_grid->getWidth(), h = m_grid->getHeight();
 	std::vector<uint8_t> bytes;
 	bool tooLong = false;
-	if(!readWhole(path, savefile::maxSize(w, h), bytes, tooLong)) return false;
+	std::string problem;
+	if(!readWhole(path, savefile::maxSize(w, h), bytes, tooLong, problem)) {
+		// No file of that name is no fault: there is simply no game saved yet
+		if(!problem.empty()) logPrint("Error: Cannot read save file %s (%s)\n", path, problem.c_str());
+		return false;
+	}
 	if(tooLong) {
 		logPrint("Error: Save file %s is damaged (longer than any save)\n", path);
 		return false;
 	}
 	SavedGame g;
-	std::string problem;
 	const savefile::Status status =
 	    savefile::decode(bytes.data(), bytes.size(), std::max(1, m_grid->getTilesetCount()), g, problem);
 	if(status == savefile::NOT_A_SAVE) {

@@ -30,7 +30,28 @@ static bool isRegularFile(const char* path) {
 	return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-FILE* openRegularFile(const char* path, const char* mode) {
+// Why a path that exists is no file to open
+static const char* describeNotRegular(mode_t mode) {
+	if(S_ISDIR(mode)) return "a directory, not a file";
+	if(S_ISFIFO(mode)) return "a named pipe, not a file";
+	if(S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+	if(S_ISSOCK(mode)) return "a socket, not a file";
+	return "not a regular file";
+}
+
+// Why stat or open failed with error; empty when there is nothing of that name to read
+static std::string describeOpenFailure(const char* path, int error, bool creating) {
+	if(!creating && (error == ENOENT || error == ENOTDIR)) {
+		struct stat link;
+		if(lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) return "a symbolic link to nothing";
+		return std::string();
+	}
+	if(error == ELOOP) return "a loop of symbolic links";
+	return strerror(error);
+}
+
+FILE* openRegularFile(const char* path, const char* mode, std::string* problem) {
+	if(problem) problem->clear();
 	if(!path || !mode) return nullptr;
 	int flags;
 	switch(mode[0]) {
@@ -44,6 +65,7 @@ FILE* openRegularFile(const char* path, const char* mode) {
 			flags = O_CREAT | O_APPEND;
 			break;
 		default:
+			if(problem) *problem = "no such open mode";
 			return nullptr;
 	}
 	flags |= strchr(mode, '+') ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
@@ -51,22 +73,34 @@ FILE* openRegularFile(const char* path, const char* mode) {
 	// Looked at before opening, so that nothing but a regular file is ever opened or truncated
 	struct stat info;
 	if(stat(path, &info) == 0) {
-		if(!S_ISREG(info.st_mode)) return nullptr;
+		if(!S_ISREG(info.st_mode)) {
+			if(problem) *problem = describeNotRegular(info.st_mode);
+			return nullptr;
+		}
 	} else if(!(flags & O_CREAT)) {
+		if(problem) *problem = describeOpenFailure(path, errno, false);
 		return nullptr;
 	}
 	// Without O_NONBLOCK, opening a FIFO waits for the other end; the name can change to one
 	// between the look and the open
 	const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
-	if(fd < 0) return nullptr;
-	if(fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+	if(fd < 0) {
+		if(problem) *problem = describeOpenFailure(path, errno, flags & O_CREAT);
+		return nullptr;
+	}
+	const bool measured = fstat(fd, &info) == 0;
+	if(!measured || !S_ISREG(info.st_mode)) {
+		if(problem) *problem = measured ? describeNotRegular(info.st_mode) : strerror(errno);
 		close(fd);
 		return nullptr;
 	}
 	// Regular files never block; the flag only matters to the open
 	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	FILE* stream = fdopen(fd, mode);
-	if(!stream) close(fd);
+	if(!stream) {
+		if(problem) *problem = strerror(errno);
+		close(fd);
+	}
 	return stream;
 }
 

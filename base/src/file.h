@@ -65,7 +65,10 @@ private:
 // Opens a path as fopen would with the same mode, but only when it names a regular file (or,
 // for a mode that creates, nothing yet). The open never waits: a FIFO without a writer, a
 // device or a directory gives null at once, without a message, as a missing file does.
-FILE* openRegularFile(const char* path, const char* mode);
+// When problem is given, a refusal leaves the reason there in words ("a named pipe, not a
+// file", "a symbolic link to nothing", the system's reason for the rest), for the caller's
+// message; it is left empty when nothing at all has that name.
+FILE* openRegularFile(const char* path, const char* mode, std::string* problem = nullptr);
 
 // Largest file that is read into memory whole
 const int64_t MAX_READ_SIZE = int64_t(1) << 30;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -408,6 +409,62 @@ TEST(File, OpenRegularFileModes) {
 		EXPECT_EQ(base::openRegularFile(fifo.path(), mode), nullptr) << mode;
 	EXPECT_EQ(base::openRegularFile(dir.c_str(), "wb"), nullptr);
 	EXPECT_EQ(base::openRegularFile(path.c_str(), "x"), nullptr) << "no such mode";
+}
+
+// A refusal names its reason for the caller's message; nothing at all of that name has none,
+// so a caller can stay quiet about a file that is simply not there yet
+TEST(File, OpenRegularFileSaysWhyItRefuses) {
+	const std::string dir = testing_paths::scratch("file_why");
+	const std::string file = dir + "/file.sav", folder = dir + "/folder.sav";
+	writeBytes(file, "TQM2");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ASSERT_EQ(symlink("gone.sav", (dir + "/dangling.sav").c_str()), 0);
+	ASSERT_EQ(symlink("loop2.sav", (dir + "/loop1.sav").c_str()), 0);
+	ASSERT_EQ(symlink("loop1.sav", (dir + "/loop2.sav").c_str()), 0);
+	ASSERT_EQ(symlink("file.sav", (dir + "/link.sav").c_str()), 0);
+	testing_fifo::WatchedFifo fifo(dir + "/pipe.sav");
+	ASSERT_TRUE(fifo.made());
+
+	struct Case {
+		std::string path;
+		const char* mode;
+		bool opens;
+		std::string problem;
+	};
+	const Case cases[] = {
+	    {file, "rb", true, ""},
+	    {dir + "/link.sav", "rb", true, ""},
+	    {dir + "/missing.sav", "rb", false, ""},
+	    {dir + "/missing/inside.sav", "rb", false, ""},
+	    {file + "/inside.sav", "rb", false, ""}, // a file where a folder should be
+	    {dir + "/dangling.sav", "rb", false, "a symbolic link to nothing"},
+	    {dir + "/loop1.sav", "rb", false, "a loop of symbolic links"},
+	    {folder, "rb", false, "a directory, not a file"},
+	    {fifo.path(), "rb", false, "a named pipe, not a file"},
+	    {"/dev/null", "rb", false, "a device, not a file"},
+	    {folder, "wb", false, "a directory, not a file"},
+	    {fifo.path(), "r+b", false, "a named pipe, not a file"},
+	    // Writing needs its folder: its absence is reported
+	    {dir + "/missing/new.sav", "wb", false, strerror(ENOENT)},
+	    {file, "x", false, "no such open mode"},
+	};
+	std::string problem = "left over";
+	for(const Case& c : cases) {
+		FILE* opened = base::openRegularFile(c.path.c_str(), c.mode, &problem);
+		EXPECT_EQ(opened != nullptr, c.opens) << c.path << " " << c.mode;
+		EXPECT_EQ(problem, c.problem) << c.path << " " << c.mode;
+		if(opened) fclose(opened);
+		problem = "left over";
+	}
+	EXPECT_FALSE(fifo.opened());
+
+	// Permissions bind everyone but the superuser
+	if(geteuid() != 0) {
+		ASSERT_EQ(chmod(file.c_str(), 0), 0);
+		EXPECT_EQ(base::openRegularFile(file.c_str(), "rb", &problem), nullptr);
+		EXPECT_EQ(problem, strerror(EACCES));
+		chmod(file.c_str(), 0644);
+	}
 }
 
 TEST(File, WholeFileReadsAreCapped) {

@@ -24,6 +24,7 @@
 #include "src/gui/table.h"
 #include "tests/game/play_fixture.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/watched_fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <poll.h>
 #include <queue>
 #include <string>
@@ -537,6 +539,117 @@ TEST_F(Play, AQuickClickActsEverywhere) {
 		ASSERT_FALSE(demo->getShop()->isVisible());
 	}
 	delete demo;
+}
+
+// The names that lead to no save file: a named pipe, a folder, a loop of symbolic links and a
+// symbolic link to nothing
+enum Hostile { PIPE, FOLDER, LOOP, DANGLING };
+
+struct HostileName {
+	Hostile kind;
+	const char* reason; // as the loader reports it
+};
+const HostileName HOSTILE_NAMES[] = {
+    {PIPE, "a named pipe, not a file"},
+    {FOLDER, "a directory, not a file"},
+    {LOOP, "a loop of symbolic links"},
+    {DANGLING, "a symbolic link to nothing"},
+};
+
+// Puts the hostile kind of name in place of the file and takes it away again. A pipe has a
+// watcher at its other end, so a reader that opened it would be let go (and found out)
+// instead of waiting for ever.
+class HostileFile {
+public:
+	HostileFile(Hostile kind, const std::string& name) : m_name(name), m_other(name + ".other") {
+		switch(kind) {
+			case PIPE:
+				m_fifo.reset(new testing_fifo::WatchedFifo(name));
+				m_made = m_fifo->made();
+				break;
+			case FOLDER:
+				m_made = std::filesystem::create_directory(name);
+				break;
+			case LOOP:
+				m_made = symlink(m_other.c_str(), name.c_str()) == 0 && symlink(name.c_str(), m_other.c_str()) == 0;
+				break;
+			case DANGLING:
+				m_made = symlink("gone.sav", name.c_str()) == 0;
+				break;
+		}
+	}
+	~HostileFile() {
+		m_fifo.reset();
+		std::error_code ignored;
+		std::filesystem::remove(m_name, ignored);
+		std::filesystem::remove(m_other, ignored);
+	}
+	bool made() const { return m_made; }
+	bool pipeOpened() const { return m_fifo && m_fifo->opened(); }
+
+private:
+	std::string m_name, m_other;
+	std::unique_ptr<testing_fifo::WatchedFifo> m_fifo;
+	bool m_made = false;
+};
+
+// The console's lines that hold text, oldest first; with a marker, only those printed after
+// the newest line holding the marker
+std::vector<std::string> consoleLines(Console* console, const std::string& text, const std::string& marker = "") {
+	console->drainOutput();
+	std::vector<std::string> lines;
+	for(unsigned i = 0; i < console->getOutput().size(); ++i) {
+		const std::string line = console->getOutput().get(i).c_str();
+		if(!marker.empty() && line.find(marker) != std::string::npos) break;
+		if(line.find(text) != std::string::npos) lines.insert(lines.begin(), line);
+	}
+	return lines;
+}
+
+// At start-up a name in place of "exit.sav" that leads to no file is refused with one line,
+// and a new world is generated instead
+TEST_F(Play, AnExitSaveThatIsNoFileIsRefusedWithOneLine) {
+	for(const HostileName& hostile : HOSTILE_NAMES) {
+		SCOPED_TRACE(hostile.reason);
+		HostileFile file(hostile.kind, "exit.sav");
+		ASSERT_TRUE(file.made());
+		Demo* demo = new Demo();
+		Player play(demo);
+		play.step();
+		EXPECT_TRUE(demo->isGenerating()) << "no new game was started";
+		EXPECT_FALSE(demo->getGui()->getWidget<gui::Button>("continue")->isEnabled());
+		EXPECT_EQ(
+		    consoleLines(demo->getConsole(), "exit.sav"),
+		    std::vector<std::string>{std::string("Error: Cannot read save file exit.sav (") + hostile.reason + ")"});
+		EXPECT_FALSE(file.pipeOpened()) << "the named pipe was opened";
+		delete demo;
+	}
+}
+
+// The quick load of such a "quick.sav" says why in one line and changes nothing in the
+// running game
+class QuickLoad : public testing_play::RoomGame {};
+
+TEST_F(QuickLoad, AQuickSaveThatIsNoFileIsRefusedWithOneLine) {
+	resume();
+	play->key(KEY_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	const Snapshot before = snapshot(demo);
+	for(const HostileName& hostile : HOSTILE_NAMES) {
+		SCOPED_TRACE(hostile.reason);
+		HostileFile file(hostile.kind, "quick.sav");
+		ASSERT_TRUE(file.made());
+		const std::string marker = std::string("[quick load of ") + hostile.reason + "]";
+		printf("%s\n", marker.c_str());
+		fflush(stdout);
+		play->key(KEY_F7);
+		EXPECT_EQ(
+		    consoleLines(demo->getConsole(), "quick.sav", marker),
+		    std::vector<std::string>{std::string("Error: Cannot read save file quick.sav (") + hostile.reason + ")"});
+		EXPECT_FALSE(file.pipeOpened()) << "the named pipe was opened";
+		expectSame(snapshot(demo), before);
+		EXPECT_FALSE(demo->isMenuShown());
+	}
 }
 
 } // namespace

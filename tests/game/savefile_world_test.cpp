@@ -5,6 +5,7 @@
 #include "game/shop.h"
 #include "tests/game/world_fixture.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/watched_fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_log::LogCapture;
 using testing_world::TestWorld;
@@ -242,6 +245,49 @@ TEST_F(WorldSave, RefusedFilesLeaveTheWorldUntouched) {
 	EXPECT_FALSE(target.w().load((folder + "/missing.sav").c_str(), camera));
 	EXPECT_EQ(log.text(), "");
 	EXPECT_EQ(fingerprint(target), before);
+}
+
+// Names that lead to no regular file are refused at once with one line saying why; a named
+// pipe is never opened (its watcher would be woken, so a reader that opens it cannot hang the
+// test). Only a name with nothing behind it stays silent.
+TEST_F(WorldSave, NamesThatAreNoFilesAreRefusedWithTheirReason) {
+	Game target;
+	fill(target);
+	const std::string before = fingerprint(target);
+	const std::string good = folder + "/good.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(target.w().save(good.c_str(), vec3(7, 3, 12)));
+	}
+	testing_fifo::WatchedFifo fifo(folder + "/pipe.sav");
+	ASSERT_TRUE(fifo.made());
+	ASSERT_EQ(mkdir((folder + "/folder.sav").c_str(), 0755), 0);
+	ASSERT_EQ(symlink("loop2.sav", (folder + "/loop1.sav").c_str()), 0);
+	ASSERT_EQ(symlink("loop1.sav", (folder + "/loop2.sav").c_str()), 0);
+	ASSERT_EQ(symlink("gone.sav", (folder + "/dangling.sav").c_str()), 0);
+
+	struct Case {
+		std::string name;
+		std::string reason; // empty: no message at all
+	};
+	const Case cases[] = {
+	    {"pipe.sav", "a named pipe, not a file"},
+	    {"folder.sav", "a directory, not a file"},
+	    {"loop1.sav", "a loop of symbolic links"},
+	    {"dangling.sav", "a symbolic link to nothing"},
+	    {"missing.sav", ""},
+	};
+	for(const Case& c : cases) {
+		const std::string path = folder + "/" + c.name;
+		SCOPED_TRACE(path);
+		vec3 camera(-1, -1, -1);
+		LogCapture log;
+		EXPECT_FALSE(target.w().load(path.c_str(), camera));
+		EXPECT_EQ(log.text(), c.reason.empty() ? "" : "Error: Cannot read save file " + path + " (" + c.reason + ")\n");
+		EXPECT_EQ(camera, vec3(-1, -1, -1));
+		EXPECT_EQ(fingerprint(target), before);
+	}
+	EXPECT_FALSE(fifo.opened()) << "the save reader opened a named pipe";
 }
 
 TEST_F(WorldSave, UnknownItemTypesAndWrongSlotsAreLeftOut) {
