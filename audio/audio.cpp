@@ -191,7 +191,9 @@ bool runPass(System& system) {
 		}
 	}
 
-	if(!system.deleted.empty()) {
+	{
+		// The game thread adds to the list under this lock, so even its emptiness is read
+		// under it
 		base::MutexLock lock(&objectLock);
 		for(AudioObject* object : system.deleted) {
 			for(TimedEvent& event : system.timedEvents) {
