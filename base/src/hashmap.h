@@ -714,9 +714,10 @@ template <typename T> void HashMap<T>::clear() {
 template <typename T> unsigned HashMap<T>::hash(const char* key) { return hashBytes(key, keyLength(key)); }
 
 // Reads whole aligned 16-byte blocks, which never cross into another page, so the bytes
-// after the terminator that it reads are always mapped; the sanitizer is told not to check
-// them.
-template <typename T> __attribute__((no_sanitize_address)) size_t HashMap<T>::keyLength(const char* key) {
+// after the terminator that it reads are always mapped. They may belong to freed memory or to
+// another thread's data; only the bytes up to the terminator count, so neither the address
+// nor the thread sanitizer is to check them.
+template <typename T> __attribute__((no_sanitize("address", "thread"))) size_t HashMap<T>::keyLength(const char* key) {
 #if defined(__SSE2__)
 	const uintptr_t address = reinterpret_cast<uintptr_t>(key);
 	const char* block = reinterpret_cast<const char*>(address & ~(uintptr_t)15);
@@ -735,11 +736,11 @@ template <typename T> __attribute__((no_sanitize_address)) size_t HashMap<T>::ke
 }
 
 // One read of eight bytes unless that could cross into the next page; the bytes past the
-// key are masked off.
+// key are masked off, so the sanitizers are not to check them either.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 template <typename T>
-__attribute__((no_sanitize_address)) uint64_t HashMap<T>::shortKeyWord(const char* key, size_t length) {
+__attribute__((no_sanitize("address", "thread"))) uint64_t HashMap<T>::shortKeyWord(const char* key, size_t length) {
 	if((reinterpret_cast<uintptr_t>(key) & 4095) <= 4096 - 8) {
 		uint64_t word;
 		memcpy(&word, key, 8);
