@@ -557,8 +557,12 @@ void OutputPipe::finishBeforeExit() {
 	if(!pipe || pipe->m_real < 0) return;
 	fflush(stdout);
 	const int real = pipe->m_real;
+	// A copy of the write end stays open until the process ends: the reader thread keeps
+	// waiting instead of finding the pipe's end and finishing, never to be joined
+	fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 	dup2(real, STDOUT_FILENO);
-	// The reader thread may take some of the bytes too; each byte is read once either way
+	// The reader thread may take some of the bytes too; each byte is read once either way.
+	// The pipe's reading end never waits: what is left is read once it reports nothing more.
 	char chunk[4096];
 	for(;;) {
 		const ssize_t count = read(pipe->m_read, chunk, sizeof(chunk));
