@@ -203,6 +203,10 @@ TEST(AudioOutput, LoopCountsAreHeardOncePlusTheCount) {
 	ASSERT_EQ(audio::initialise(), 0);
 	audio::loadBank(bank.c_str());
 	const int object = (int)audio::createObject();
+	// The audio thread decodes the bank before it plays anything; on a slow build or a busy
+	// machine that takes long enough to shorten the first gap below the silence it needs, so
+	// the schedule starts once the decoding has had ample time
+	base::Thread::sleep(1000);
 	for(int count = 0; count <= 3; ++count) {
 		audio::play(object, ("loops" + std::to_string(count)).c_str());
 		// The whole sound and a gap of silence before the next

@@ -54,17 +54,27 @@ TEST(SaveFileReplace, KilledAtRandomMomentsTheOldSaveStays) {
 	std::mt19937 random(20261214);
 	int sawSecond = 0;
 	for(int run = 0; run < 60; ++run) {
+		int done[2];
+		ASSERT_EQ(pipe(done), 0);
 		const pid_t child = fork();
 		ASSERT_GE(child, 0);
 		if(child == 0) {
-			// Saves the two games in turn until it is killed
+			// Saves the two games in turn until it is killed, and tells of each save finished
+			close(done[0]);
 			for(int i = 0;; ++i) {
 				const std::vector<uint8_t>& bytes = i % 2 ? first : second;
 				base::replaceFile(path.c_str(), bytes.data(), bytes.size());
+				if(write(done[1], "s", 1) != 1) _exit(1);
 			}
 		}
+		close(done[1]);
+		// Killed during its first save, or some time after one or two finished saves, however
+		// slow the build and the machine make each save
+		char finished;
+		for(int saves = run % 3; saves > 0; --saves) ASSERT_EQ(read(done[0], &finished, 1), 1);
 		usleep(std::uniform_int_distribution<int>(0, 30000)(random));
 		kill(child, SIGKILL);
+		close(done[0]);
 		int status = 0;
 		waitpid(child, &status, 0);
 		const std::vector<uint8_t> now = readAll(path);
