@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang in its own build directory and runs each fuzz_*
-# program for the given number of seconds. Seeds come from fuzz/corpus/<name>/ when that
+# Builds every fuzz target with clang in its own build directory, with the address sanitizer
+# and the undefined-behaviour checks of the sanitizer build, and runs each fuzz_* program for
+# the given number of seconds. Seeds come from fuzz/corpus/<name>/ when that
 # folder exists, a dictionary from fuzz/<name>.dict; new inputs collect in the build
 # directory's corpus, so the sources stay clean. Crash files land in the build directory.
 #
@@ -45,6 +46,8 @@ if [ -z "${FUZZ_NO_BUILD:-}" ]; then
 	cmake -S "$root" -B "$build" -DBURROW_FUZZ=ON -DBURROW_TESTS=OFF -DBURROW_BENCH=OFF \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 fi
+# A finding of the undefined-behaviour checks shows where it came from
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 failed=()
 for target in "${targets[@]}"; do
 	# One target that does not build must not keep the others from running
