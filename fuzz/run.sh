@@ -18,6 +18,8 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${2:-$root/build-fuzz}
+# Absolute, as each target runs from inside it
+mkdir -p "$build" && build=$(cd "$build" && pwd)
 jobs=${FUZZ_BUILD_JOBS:-3}
 
 shift $(($# < 2 ? $# : 2))
