@@ -25,6 +25,7 @@
 #include "tests/game/play_fixture.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/watched_fifo.h"
+#include "tests/support/xwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <poll.h>
@@ -670,17 +672,13 @@ bool readUntil(int fd, std::string& text, const char* wanted, int seconds) {
 	return text.find(wanted) != std::string::npos;
 }
 
-// The X server ends under a running game (as when a desktop login ends): the game ends at
-// once instead of spinning in its exit handlers
-TEST(LostDisplay, TheGameEndsWhenItsXServerGoesAway) {
-	if(system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-	const std::string folder = testing_paths::scratch("lost");
-	std::filesystem::create_directory_symlink(std::filesystem::current_path() / "data",
-	                                          std::filesystem::path(folder) / "data");
+// An X server of its own for a game program: its display name, or an empty one
+pid_t startXvfb(std::string& display) {
+	display.clear();
 	int displayPipe[2];
-	ASSERT_EQ(pipe(displayPipe), 0);
+	if(pipe(displayPipe) != 0) return -1;
 	const pid_t server = fork();
-	ASSERT_GE(server, 0);
+	if(server < 0) return -1;
 	if(server == 0) {
 		close(displayPipe[0]);
 		const std::string fd = std::to_string(displayPipe[1]);
@@ -689,18 +687,21 @@ TEST(LostDisplay, TheGameEndsWhenItsXServerGoesAway) {
 		_exit(127);
 	}
 	close(displayPipe[1]);
-	std::string display;
-	ASSERT_TRUE(readUntil(displayPipe[0], display, "\n", 30)) << "Xvfb did not start";
+	std::string number;
+	if(readUntil(displayPipe[0], number, "\n", 30)) display = ":" + number.substr(0, number.find('\n'));
 	close(displayPipe[0]);
-	display = ":" + display.substr(0, display.find('\n'));
+	return server;
+}
 
-	int output[2];
-	ASSERT_EQ(pipe(output), 0);
+// The game program in the folder on the display; its standard output comes through the pipe
+pid_t startGame(const std::string& folder, const std::string& display, int& output) {
+	int pipeEnds[2];
+	if(pipe(pipeEnds) != 0) return -1;
 	const pid_t game = fork();
-	ASSERT_GE(game, 0);
+	if(game < 0) return -1;
 	if(game == 0) {
-		close(output[0]);
-		dup2(output[1], 1);
+		close(pipeEnds[0]);
+		dup2(pipeEnds[1], 1);
 		if(chdir(folder.c_str()) != 0) _exit(127);
 		setenv("DISPLAY", display.c_str(), 1);
 		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -709,10 +710,111 @@ TEST(LostDisplay, TheGameEndsWhenItsXServerGoesAway) {
 		execl(BURROW_BINARY_DIR "/burrowdeep", "burrowdeep", (char*)nullptr);
 		_exit(127);
 	}
-	close(output[1]);
+	close(pipeEnds[1]);
+	output = pipeEnds[0];
+	return game;
+}
+
+// Waits up to the time for the process to end; its status, or -1 when it still runs
+int waitFor(pid_t process, int seconds) {
+	for(int i = 0; i < seconds * 10; ++i) {
+		int status = 0;
+		if(waitpid(process, &status, WNOHANG) == process) return status;
+		usleep(100000);
+	}
+	return -1;
+}
+
+// The program opens its window of 1280 by 1024 named "Burrowdeep", with its sound started, and
+// resumes "exit.sav"; closing the window ends it at once, with 0 and the sound shut down, and
+// without a save
+TEST(Program, OpensItsWindowAndEndsWhenItIsClosed) {
+	if(system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+	const std::filesystem::path folder = testing_paths::scratch("program");
+	std::filesystem::create_directory(folder / "data");
+	for(const auto& entry : std::filesystem::directory_iterator(std::filesystem::current_path() / "data"))
+		std::filesystem::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+	FILE* size = fopen((folder / "data" / "zroom.def").c_str(), "w");
+	ASSERT_NE(size, nullptr);
+	fputs("map.size = (64, 48)\n", size);
+	fclose(size);
+	SavedGame room;
+	room.camera = vec3(32, 23, 8);
+	room.chest = vec3(27.5f, 20, -2);
+	room.width = 64;
+	room.height = 48;
+	room.kinds.assign(64 * 48, 2);
+	room.types.assign(64 * 48, 0);
+	room.visibility.assign(64 * 48, 255);
+	room.orders.assign(64 * 48, 0);
+	for(int y = 20; y <= 25; ++y)
+		for(int x = 20; x <= 45; ++x) room.kinds[x + y * 64] = 1;
+	const std::vector<uint8_t> saved = savefile::encode(room);
+	FILE* save = fopen((folder / "exit.sav").c_str(), "wb");
+	ASSERT_NE(save, nullptr);
+	fwrite(saved.data(), 1, saved.size(), save);
+	fclose(save);
+
+	std::string display;
+	const pid_t server = startXvfb(display);
+	ASSERT_GT(server, 0);
+	ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+	int output = -1;
+	const pid_t game = startGame(folder.string(), display, output);
+	ASSERT_GT(game, 0);
+	std::string log;
+	const bool running = readUntil(output, log, "Loading gui", 120);
+	Point window(0, 0);
+	for(int i = 0; running && i < 300 && window == Point(0, 0); ++i) {
+		if(!testing_x::windowSize(display, "Burrowdeep", window.x, window.y)) usleep(100000);
+	}
+	readUntil(output, log, "Audio systems initialised", 30);
+	// Closing the window
+	kill(game, SIGTERM);
+	const int status = waitFor(game, 60);
+	if(status < 0) {
+		kill(game, SIGKILL);
+		waitpid(game, nullptr, 0);
+	}
+	readUntil(output, log, "\n\n\n", 1);
+	close(output);
+	kill(server, SIGKILL);
+	waitpid(server, nullptr, 0);
+	ASSERT_TRUE(running) << log;
+	EXPECT_EQ(window, Point(1280, 1024));
+	ASSERT_GE(status, 0) << "the game did not end when its window was closed";
+	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+	EXPECT_EQ(WEXITSTATUS(status), 0);
+	EXPECT_NE(log.find("Audio systems initialised"), std::string::npos) << log;
+	EXPECT_NE(log.find("Audio systems shut down\n"), std::string::npos) << log;
+	EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
+	std::vector<uint8_t> after;
+	if(FILE* f = fopen((folder / "exit.sav").c_str(), "rb")) {
+		int c;
+		while((c = fgetc(f)) != EOF) after.push_back((uint8_t)c);
+		fclose(f);
+	}
+	EXPECT_EQ(after, saved) << "closing the window saves nothing";
+}
+
+// The X server ends under a running game (as when a desktop login ends): the game ends at
+// once instead of spinning in its exit handlers
+TEST(LostDisplay, TheGameEndsWhenItsXServerGoesAway) {
+	if(system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+	const std::string folder = testing_paths::scratch("lost");
+	std::filesystem::create_directory_symlink(std::filesystem::current_path() / "data",
+	                                          std::filesystem::path(folder) / "data");
+	std::string display;
+	const pid_t server = startXvfb(display);
+	ASSERT_GT(server, 0);
+	ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+	int output = -1;
+	const pid_t game = startGame(folder, display, output);
+	ASSERT_GT(game, 0);
 	std::string log;
 	// The console passes the log on from the first step on: the game is running
-	const bool running = readUntil(output[0], log, "Loading gui", 120);
+	const bool running = readUntil(output, log, "Loading gui", 120);
 	kill(server, SIGKILL);
 	waitpid(server, nullptr, 0);
 	ASSERT_TRUE(running) << log;
@@ -728,8 +830,8 @@ TEST(LostDisplay, TheGameEndsWhenItsXServerGoesAway) {
 		waitpid(game, nullptr, 0);
 		FAIL() << "the game kept running without its display";
 	}
-	readUntil(output[0], log, "\n\n\n", 1); // the rest, up to the end of the stream
-	close(output[0]);
+	readUntil(output, log, "\n\n\n", 1); // the rest, up to the end of the stream
+	close(output);
 	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
 	EXPECT_EQ(WEXITSTATUS(status), 1);
 	EXPECT_NE(log.find("Error: Lost the connection to the display"), std::string::npos) << log;

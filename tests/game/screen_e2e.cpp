@@ -531,6 +531,77 @@ TEST_F(Screen, VolumeBarsSetTheirOwnAudioVariable) {
 	}
 }
 
+// The menu's "continue" and the options: continuing hides the options and the menu and ends
+// a pause; the pause key works behind the menu too
+TEST_F(Screen, ContinueClosesTheMenuAndEndsAPause) {
+	ASSERT_TRUE(demo->isMenuShown());
+	play->clickWidget("showoptions");
+	EXPECT_TRUE(widget("options")->isVisible());
+	play->key(KEY_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	demo->onContinue(nullptr);
+	EXPECT_FALSE(widget("options")->isVisible());
+	EXPECT_FALSE(demo->isMenuShown());
+	EXPECT_FALSE(demo->isPaused());
+	EXPECT_EQ(demo->getSpeed(), 1.0f);
+}
+
+// Buying at the chest: the sound "buy" on the music's audio object, the price off the gold, a
+// hired worker at the chest's tile with its row in the worker list, a bought pick dropped there
+TEST_F(Screen, BuyingAtTheChest) {
+	resume();
+	worker()->setJobFlags(0);
+	play->click(chestPixel());
+	ASSERT_TRUE(demo->getShop()->isVisible());
+	gui::Widget* entries = widget("shopitems");
+	const int buy = m_audio->soundNames.get("buy", -1);
+	ASSERT_GE(buy, 0);
+	auto buys = [&] {
+		int n = 0;
+		const audio::AudioObject* music = m_audio->getObject(0);
+		for(const audio::PlayingSound& voice : music->getVoices()) n += voice.soundId == buy;
+		return n;
+	};
+	EXPECT_EQ(buys(), 0);
+	const Rect& hire = entries->getChild(0)->getRect();
+	play->click(Point(hire.x + hire.w / 2, hire.y + hire.h / 2));
+	EXPECT_EQ(buys(), 1);
+	EXPECT_EQ(demo->getShop()->getGold(), 15);
+	ASSERT_EQ(demo->getWorld()->getCharacters().size(), 2u);
+	EXPECT_EQ(demo->getWorld()->getCharacters()[1]->getTile(), demo->getShop()->getTile());
+	EXPECT_EQ(demo->getGui()->getWidget<gui::Table>("jobs")->getRowCount(), 2u);
+	EXPECT_STREQ(demo->getGui()->getWidget<gui::Label>("orelabel")->getCaption(), "Gold: 15\n");
+	demo->getWorld()->getCharacters()[1]->setJobFlags(0);
+	const Rect& pick = entries->getChild(1)->getRect(); // "axe0" for 5
+	play->click(Point(pick.x + pick.w / 2, pick.y + pick.h / 2));
+	EXPECT_EQ(demo->getShop()->getGold(), 10);
+	ASSERT_EQ(demo->getWorld()->getEquipmentItems().size(), 1u);
+	const Item* bought = demo->getWorld()->getEquipmentItems()[0];
+	EXPECT_EQ(bought->getType(), Item::TOOL);
+	EXPECT_NEAR(bought->getPosition().x, demo->getShop()->getTile().x + 0.5f, 0.2f);
+	// What costs more than what is left cannot be bought: greyed and disabled
+	for(int i = 0; i < entries->getChildCount(); ++i) {
+		gui::Button* entry = gui::Widget::cast<gui::Button>(entries->getChild(i));
+		const bool affordable = i <= 1 || i == 4; // hire 10, pick 5, pouch 5
+		EXPECT_EQ(entry->isEnabled(), affordable) << i;
+		EXPECT_EQ(iconColour(entry), affordable ? 0xffffffu : 0x808080u) << i;
+	}
+}
+
+// Dropping gear from the panel ends what the worker was doing: a worker on its way to the
+// chest with a full pouch drops its gold and goes for the gold instead
+TEST_F(Screen, DroppingGearFromThePanelEndsTheWorkersJob) {
+	resume();
+	worker()->setPosition(vec3(40.5f, 20, -1));
+	worker()->setJobFlags(Character::JOB_HAUL);
+	worker()->setCarriedGold(2); // all its pouch holds
+	play->click(workerPixel(worker()));
+	ASSERT_TRUE(play->stepUntil([&] { return worker()->getJobState() == Character::DELIVERING; }, 300));
+	play->clickWidget("ore", 3);
+	EXPECT_EQ(worker()->getCarriedGold(), 0);
+	EXPECT_NE(worker()->getJobState(), Character::DELIVERING);
+}
+
 // The first start without a saved game: a small world of a fixed seed generates behind the
 // menu
 class FirstStart : public testing_play::GameFolder {
