@@ -8,13 +8,16 @@
 #include "tests/support/gl_environment.h"
 
 #include "base/src/camera.h"
+#include "audio/system.h"
 #include "src/model/animator.h"
+#include "tests/audio/openal_context.h"
 #include "src/model/model.h"
 #include "src/scene/resources.h"
 #include "base/src/random.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -295,4 +298,131 @@ TEST_F(WorkerGLTest, AHaulerFetchesGoldThrownOffALedge) {
 		shop.reset();
 		world.reset();
 	}
+}
+
+// Walking onto a slope and off it at its top: the slope under the worker, or the one it steps
+// onto, makes up the height of the step, so the worker walks it with its walk cycle and plays
+// no step; going back down it is the same
+TEST_F(WorkerGLTest, ASlopeIsWalkedWithoutASteppingAction) {
+	const std::vector<std::string> RAMP = {
+	    "##############", // y 5
+	    "#............#", // y 4
+	    "#............#", // y 3
+	    "#............#", // y 2
+	    "#......./#####", // y 1
+	    "##############", // y 0
+	};
+	for(bool up : {true, false}) {
+		SCOPED_TRACE(up ? "up the slope" : "down the slope");
+		makeWorld(testing_world::makeGrid(RAMP));
+		ASSERT_EQ(world->grid->getSlopeDirection(8, 1), 1) << "rising to the right";
+		const Point start = up ? Point(6, 1) : Point(10, 2), target = up ? Point(10, 2) : Point(6, 1);
+		placeChest(target);
+		played.clear();
+		Character* c = world->spawn(start);
+		c->setJobFlags(Character::JOB_HAUL);
+		c->setCarriedGold(1);
+		std::vector<Point> path;
+		const bool delivered = runUntil(
+		    [&] {
+			    if(path.empty()) path = c->getPath();
+			    return shop->getGold() == 1;
+		    },
+		    10, c);
+		EXPECT_TRUE(delivered);
+		// The way leads over the slope tile, one column a step
+		std::vector<Point> expected = {Point(6, 1), Point(7, 1), Point(8, 1), Point(9, 2), Point(10, 2)};
+		if(!up) std::reverse(expected.begin(), expected.end());
+		EXPECT_EQ(path, expected);
+		played.erase("pickup"); // the delivery
+		for(const std::string& a : played) ADD_FAILURE() << "played " << a;
+		EXPECT_EQ(c->Object::getTile(), target);
+		EXPECT_FLOAT_EQ(c->getPosition().y, (float)target.y);
+		shop.reset();
+		world.reset();
+	}
+}
+
+// A step up from a slope that rises towards it starts from the top of the slope: the worker is
+// lifted to the tile's floor plus one, and the step's one unit of climb takes it onto the
+// block two tiles high
+TEST_F(WorkerGLTest, AStepUpFromASlopeStartsAtItsTop) {
+	makeWorld(testing_world::makeGrid({
+	    "##############", // y 5
+	    "#............#", // y 4
+	    "#............#", // y 3
+	    "#........#####", // y 2
+	    "#......./#####", // y 1
+	    "##############", // y 0
+	}));
+	placeChest(Point(10, 3));
+	Character* c = world->spawn(Point(6, 1));
+	c->setJobFlags(Character::JOB_HAUL);
+	c->setCarriedGold(1);
+	float startY = -1;
+	const bool delivered = runUntil(
+	    [&] {
+		    if(c->getCurrentAnimation().isValid() && c->getCurrentAnimation().getName() == std::string("MoveU1")) {
+			    if(startY < 0) startY = c->getPosition().y;
+			    // The worker's tile is the one the step began on until the step ends
+			    EXPECT_EQ(c->getTile(), Point(8, 1));
+		    }
+		    return shop->getGold() == 1;
+	    },
+	    10, c);
+	EXPECT_TRUE(delivered);
+	EXPECT_EQ(1u, played.count("MoveU1"));
+	ASSERT_GE(startY, 0) << "no step up";
+	EXPECT_GE(startY, 2.0f);
+	EXPECT_LT(startY, 2.2f);
+	EXPECT_EQ(c->Object::getTile(), Point(10, 3));
+}
+
+// Each swing of the pick sounds "dig" once on the worker's audio object, as its animation
+// passes the middle; the tile gives way with the sound that completes the swings it needs
+TEST_F(WorkerGLTest, EachSwingSoundsOnce) {
+	testing_audio::ScopedContext context;
+	ASSERT_TRUE(audio::createSystem());
+	audio::System* sound = audio::getSystem();
+	audio::loadBank("data/audio.xml");
+	audio::runPass(*sound);
+	const int dig = sound->soundNames.get("dig", -1);
+	ASSERT_GE(dig, 0);
+	const struct {
+		float hardness;
+		const char* tool;
+		int sounds;
+	} cases[] = {{3, "axe1", 2}, {3, "axe0", 3}};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.tool);
+		makeWorld(testing_world::makeGrid({"##########", "#........#", "#......1.#", "##########"}), k.hardness);
+		Character* c = world->spawn(Point(6, 1));
+		c->setJobFlags(Character::JOB_DIG);
+		{
+			LogCapture quiet;
+			c->equip(world->world->spawnItem(k.tool));
+		}
+		world->overlay->setOrder(Point(7, 1), DigOverlay::ORDER_DIG);
+		// The worker's object is the newest one
+		const audio::AudioObject* object = nullptr;
+		for(const audio::AudioObject* o : sound->objects)
+			if(o) object = o;
+		ASSERT_NE(object, nullptr);
+		int heard = 0, playing = 0;
+		const bool dug = runUntil(
+		    [&] {
+			    audio::runPass(*sound);
+			    int now = 0;
+			    for(const audio::PlayingSound& v : object->getVoices()) now += v.soundId == dig;
+			    heard += std::max(0, now - playing);
+			    playing = now;
+			    return !world->grid->isBlocked(7, 1);
+		    },
+		    30, c);
+		ASSERT_TRUE(dug);
+		EXPECT_EQ(heard, k.sounds);
+		shop.reset();
+		world.reset();
+	}
+	audio::destroySystem();
 }

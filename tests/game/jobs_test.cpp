@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 using testing_log::contains;
@@ -93,9 +95,12 @@ testing::AssertionResult foundPath(const std::string& log, const char* label, co
 	         (int)length, goals);
 	const size_t at = log.find(start);
 	if(at == std::string::npos) return testing::AssertionFailure() << "no \"" << start << "\" in:\n" << log;
-	const size_t end = log.find('\n', at);
-	if(end == std::string::npos || log.compare(end - 2, 2, "ms") != 0)
-		return testing::AssertionFailure() << "the line does not end in ms:\n" << log;
+	// The time in milliseconds follows as a number and "ms" straight after it
+	const char* time = log.c_str() + at + strlen(start);
+	char* end = nullptr;
+	const double ms = strtod(time, &end);
+	if(end == time || ms < 0 || strncmp(end, "ms\n", 3) != 0)
+		return testing::AssertionFailure() << "no time in milliseconds at the end of:\n" << log.substr(at);
 	return testing::AssertionSuccess();
 }
 

@@ -9,6 +9,7 @@
 #include "game/tilemap.h"
 #include "game/visibilitymap.h"
 #include "game/world.h"
+#include "base/src/opengl.h"
 #include "src/gui/button.h"
 #include "src/gui/icon.h"
 #include "src/gui/iconlist.h"
@@ -600,6 +601,22 @@ TEST_F(Screen, DroppingGearFromThePanelEndsTheWorkersJob) {
 	play->clickWidget("ore", 3);
 	EXPECT_EQ(worker()->getCarriedGold(), 0);
 	EXPECT_NE(worker()->getJobState(), Character::DELIVERING);
+}
+
+// A frame draws the world first and the screen's widgets over it
+TEST_F(Screen, TheScreenIsDrawnOverTheWorld) {
+	resume();
+	const Point pixel = play->widgetCentre("showjobs");
+	auto colourAt = [&](bool barShown) {
+		widget("topbar")->setVisible(barShown);
+		demo->draw();
+		unsigned char rgba[4] = {0, 0, 0, 0};
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glReadPixels(pixel.x, base::Game::getHeight() - 1 - pixel.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+		return (unsigned)rgba[0] << 16 | (unsigned)rgba[1] << 8 | rgba[2];
+	};
+	EXPECT_NE(colourAt(true), colourAt(false)) << "the button shows over the world";
+	widget("topbar")->setVisible(true);
 }
 
 // The first start without a saved game: a small world of a fixed seed generates behind the
