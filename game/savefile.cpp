@@ -131,6 +131,14 @@ namespace {
 		return finite(v) && v.x >= 0 && v.x < (float)width && v.y >= 0 && v.y < (float)height;
 	}
 
+	// An item's position is its model's origin, which may hang below the point it rests on (a
+	// bag's by 1.2): one lying on the lowest floor has it under the grid's first row
+	constexpr float MODEL_BELOW_GROUND = 2.0f;
+
+	bool itemOnGrid(const vec3& v, int width, int height) {
+		return finite(v) && v.x >= 0 && v.x < (float)width && v.y >= -MODEL_BELOW_GROUND && v.y < (float)height;
+	}
+
 	bool blocked(const uint8_t* kinds, int width, int height, int x, int y) {
 		if(x < 0 || y < 0 || x >= width || y >= height) return true;
 		return kinds[x + (size_t)y * width] > 1;
@@ -276,7 +284,7 @@ Status decode(const uint8_t* data, size_t size, int tileTypes, SavedGame& g, std
 		in.vector(item.position);
 		in.quaternion(item.orientation);
 		if(item.type < 1 || item.type > types) return damaged("an item has no item type");
-		if(!onGrid(item.position, g.width, g.height)) return damaged("an item is not on the map");
+		if(!itemOnGrid(item.position, g.width, g.height)) return damaged("an item is not on the map");
 		const Quaternion& q = item.orientation;
 		const float norm = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
 		if(!std::isfinite(norm) || norm < 1e-6f) return damaged("an item's orientation is not a rotation");
@@ -398,7 +406,9 @@ bool World::save(const char* path, const vec3& camera) {
 	for(const Item* item : lying) {
 		const uint8_t type = number(item);
 		const vec3& p = item->getPosition();
-		if(!type || g.items.size() >= savefile::MAX_ITEMS || clampToGrid(p, w, h) != p) {
+		const vec3 ground = p - item->getModelOffset();
+		if(!type || g.items.size() >= savefile::MAX_ITEMS || clampToGrid(ground, w, h) != ground ||
+		   p.y < -savefile::MODEL_BELOW_GROUND) {
 			++skipped;
 			continue;
 		}

@@ -467,4 +467,30 @@ TEST_F(WorldSave, ItemsSavedInTheAirFallAfterLoading) {
 	EXPECT_EQ(again->getPosition().y, 1.0f);
 }
 
+// A bag lying on the lowest floor hangs its model 1.2 below the ground, under the grid's first
+// row: it is saved and loaded like any other item
+TEST_F(WorldSave, ABagOnTheLowestFloorIsKept) {
+	Game saved;
+	{
+		LogCapture quiet;
+		saved.w().spawnItem("bag0")->drop(saved.world->grid.get(), Point(6, 1));
+		settle(saved);
+	}
+	ASSERT_EQ(saved.w().getEquipmentItems().size(), 1u);
+	ASSERT_LT(saved.w().getEquipmentItems()[0]->getPosition().y, 0.0f);
+	const std::string path = folder + "/bag.sav";
+	{
+		LogCapture log;
+		ASSERT_TRUE(saved.w().save(path.c_str(), vec3(0, 0, 8)));
+		EXPECT_EQ(log.text(), "Saved " + path + "\n");
+	}
+	Game loaded;
+	vec3 camera;
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(loaded.w().load(path.c_str(), camera));
+	}
+	EXPECT_EQ(fingerprint(loaded), fingerprint(saved));
+}
+
 } // namespace
