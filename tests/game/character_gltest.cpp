@@ -359,11 +359,11 @@ TEST_F(WorkerGLTest, AStepUpFromASlopeStartsAtItsTop) {
 	Character* c = world->spawn(Point(6, 1));
 	c->setJobFlags(Character::JOB_HAUL);
 	c->setCarriedGold(1);
-	float startY = -1;
+	float startY = -1, startX = -1;
 	const bool delivered = runUntil(
 	    [&] {
 		    if(c->getCurrentAnimation().isValid() && c->getCurrentAnimation().getName() == std::string("MoveU1")) {
-			    if(startY < 0) startY = c->getPosition().y;
+			    if(startY < 0) startY = c->getPosition().y, startX = c->getPosition().x;
 			    // The worker's tile is the one the step began on until the step ends
 			    EXPECT_EQ(c->getTile(), Point(8, 1));
 		    }
@@ -375,6 +375,10 @@ TEST_F(WorkerGLTest, AStepUpFromASlopeStartsAtItsTop) {
 	ASSERT_GE(startY, 0) << "no step up";
 	EXPECT_GE(startY, 2.0f);
 	EXPECT_LT(startY, 2.2f);
+	// At walking speed (3) the step starts 0.4 - 0.45 past the middle of the tile, that is as
+	// the worker reaches its middle
+	EXPECT_GT(startX, 8.35f);
+	EXPECT_LT(startX, 8.7f);
 	EXPECT_EQ(c->Object::getTile(), Point(10, 3));
 }
 

@@ -391,10 +391,11 @@ TEST_F(Input, QuickSaveAndLoad) {
 // by a tenth a step, and the point under the pointer stays there while zooming and dragging
 TEST_F(Input, TheCameraZoomsAndPansAroundThePointer) {
 	resume();
+	ASSERT_EQ(demo->getCameraDistance(), 10.0f);
 	const struct {
 		float notches;
 		float distance;
-	} zooms[] = {{1, 6.4f}, {-1, 7.68f}, {2, 4.608f}, {3, 4},    {-5, 8},
+	} zooms[] = {{1, 8}, {1, 6.4f}, {-1, 7.68f}, {2, 4.608f}, {3, 4},    {-5, 8},
 	                {-20, 40},  {-10, 120},  {-1, 144},    {-1, 172.8f}, {-1, 190}, {1, 152}};
 	for(const auto& z : zooms) {
 		play->wheel(z.notches);

@@ -243,7 +243,7 @@ protected:
 //   - the hall's floor (row 19) holds types 0, 1, 2 and 3 at x 34..37;
 //   - seen tiles x 24..40, y 17..27 (the worker's own reveal adds a circle around it);
 //   - the chest at (27.5, 20), 25 gold; the worker "Digger" at (32.5, 20) with "axe0" and
-//     "bag0" and every job; the camera at (32, 23, 8), tiles 64 pixels wide.
+//     "bag0" and every job; the camera at (32, 23, 10), tiles about 51 pixels wide.
 class RoomGame : public GameFolder {
 protected:
 	static constexpr int WIDTH = 64, HEIGHT = 48;
@@ -272,7 +272,7 @@ protected:
 
 	static SavedGame room() {
 		SavedGame g;
-		g.camera = vec3(32, 23, 8);
+		g.camera = vec3(32, 23, 10);
 		g.chest = vec3(27.5f, 20, -2);
 		g.gold = 25;
 		g.width = WIDTH;

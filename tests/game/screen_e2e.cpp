@@ -52,7 +52,11 @@ protected:
 };
 
 TEST_F(Screen, InformationLineNamesWhatIsUnderThePointer) {
+	// The saved camera and its height as the zoom
+	EXPECT_EQ(demo->getCamera()->getPosition(), vec3(32, 23, 10));
+	EXPECT_EQ(demo->getCameraDistance(), 10.0f);
 	resume();
+	EXPECT_EQ(demo->getCamera()->getPosition(), vec3(32, 23, 10)) << "it stays where it was";
 	struct Case {
 		const char* what;
 		Point pixel;
