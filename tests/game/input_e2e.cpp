@@ -115,6 +115,14 @@ TEST_F(Input, TheGameSpeedScalesTheWorkersTime) {
 	play->key(KEY_SPACE);
 	EXPECT_FALSE(demo->isPaused());
 	EXPECT_NEAR(fallInStep(), 0.1f, 1e-4);
+	// The console's "speed" is the game's speed itself: time runs faster at once, while the
+	// speed buttons keep their colours
+	char line[] = "speed = 2";
+	ASSERT_TRUE(demo->getConsole()->execute(line));
+	EXPECT_EQ(demo->getSpeed(), 2.0f);
+	EXPECT_NEAR(fallInStep(), 0.2f, 1e-4);
+	gui::Button* normal = demo->getGui()->getWidget<gui::Button>("s1");
+	EXPECT_EQ(normal->getTemplatePart<gui::Widget>("_icon")->getColour() & 0xffffff, 0xffffffu);
 	// Behind the menu nothing moves, the camera and the music's position neither
 	play->key(KEY_ESCAPE);
 	ASSERT_TRUE(demo->isMenuShown());
