@@ -56,6 +56,7 @@ bool DigOverlay::load(size_t n, const uint8_t* bytes) {
 	changedAll();
 	// The bytes came with reachable bits of their own
 	m_updateAll = true;
+	m_clearedAll = true;
 	for(auto& entry : m_chunks) entry.second.dirty = true;
 	for(int y = 0; y < m_height; ++y)
 		for(int x = 0; x < m_width; ++x)
@@ -113,7 +114,10 @@ void DigOverlay::setOrder(const Point& tile, int kind) {
 		++m_revision;
 		m_changes.push_back((uint32_t)(tile.x + (size_t)tile.y * m_width));
 	}
-	if(reachable(tile.x, tile.y, kind)) byte |= ORDER_REACHABLE;
+	if(reachable(tile.x, tile.y, kind)) {
+		byte |= ORDER_REACHABLE;
+		if(!kind) m_clearedTiles.push_back((uint32_t)(tile.x + (size_t)tile.y * m_width));
+	}
 	dirtyChunk(tile.x, tile.y);
 	m_dirty = true;
 }
@@ -125,6 +129,7 @@ void DigOverlay::dirtyChunk(int x, int y) {
 		// Its bytes were left alone while it had no entry
 		entry = 1;
 		m_newEntries.push_back(c);
+		m_clearedEntries.push_back(c);
 	}
 	m_chunks[c].dirty = true;
 }
@@ -156,6 +161,44 @@ void DigOverlay::removeTraversalMap(TraversalMap* map) {
 	*it = m_maps.back();
 	m_maps.pop_back();
 	m_updateAll = true;
+	if(map == m_clearedMap) m_clearedAll = true;
+}
+
+void DigOverlay::keepClearedBitsOf(const TraversalMap* first) {
+	const uint32_t *begin, *end;
+	const bool listed =
+	    first && !m_clearedAll && first == m_clearedMap && first->getChangesSince(m_clearedRevision, begin, end);
+	if(listed) {
+		for(uint32_t i : m_clearedTiles) dropClearedBit(i, first);
+		for(const uint32_t* c = begin; c != end; ++c) dropClearedBit(*c, first);
+		for(const Point& c : m_clearedEntries) {
+			const int ox = c.x * m_chunkSize, oy = c.y * m_chunkSize;
+			const int x1 = std::min(ox + m_chunkSize, m_width), y1 = std::min(oy + m_chunkSize, m_height);
+			for(int y = oy; y < y1; ++y)
+				for(int x = ox; x < x1; ++x) dropClearedBit(x + (size_t)y * m_width, first);
+		}
+	} else {
+		for(const auto& entry : m_chunks) {
+			const int ox = entry.first.x * m_chunkSize, oy = entry.first.y * m_chunkSize;
+			const int x1 = std::min(ox + m_chunkSize, m_width), y1 = std::min(oy + m_chunkSize, m_height);
+			for(int y = oy; y < y1; ++y)
+				for(int x = ox; x < x1; ++x) dropClearedBit(x + (size_t)y * m_width, first);
+		}
+	}
+	m_clearedMap = first;
+	m_clearedRevision = first ? first->getRevision() : 0;
+	m_clearedAll = !first;
+	m_clearedTiles.clear();
+	m_clearedEntries.clear();
+}
+
+void DigOverlay::dropClearedBit(size_t index, const TraversalMap* first) {
+	uint8_t& byte = m_orders[index];
+	const int x = (int)(index % m_width), y = (int)(index / m_width);
+	if(byte != ORDER_REACHABLE || !hasEntry(x, y) || (first && first->isReachable(x, y))) return;
+	byte = 0;
+	m_chunks[Point(x / m_chunkSize, y / m_chunkSize)].dirty = true;
+	m_dirty = true;
 }
 
 void DigOverlay::collectReachableOrders(TraversalMap* map, std::vector<Point>& out) const {

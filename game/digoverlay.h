@@ -82,6 +82,13 @@ public:
 	// listed sends it through every order as it does when not incremental. Both give the same.
 	void updateReachability();
 	void setIncremental(bool incremental) { m_incremental = incremental; }
+	// What a refresh that floods every map again does to cleared orders (kind 0) that kept
+	// their reachable bit: while the first map taken is flooded the other maps are still clear,
+	// the bits are recomputed, and a cleared order that map does not reach drops to 0 for good.
+	// A refresh that brings maps up to date in place calls this with its first map taken (null
+	// when it took none) before updateReachability; only tiles that became cleared orders, came
+	// back into a chunk entry or lost REACHABLE in that map since the last call are looked at.
+	void keepClearedBitsOf(const TraversalMap* first);
 	// Moves on whenever an order kind changes (not the reachable bits), so that what is derived
 	// from the orders can be kept until then. The tiles whose kind changed one at a time are
 	// listed; clear and load list nothing and start the list anew. getChangesSince gives the
@@ -126,6 +133,14 @@ private:
 	bool m_updateAll = true;         // the next update looks at every order
 	std::vector<uint64_t> m_mapSeen; // per map, its revision at the last update
 	std::vector<Point> m_newEntries; // chunks whose entry came since the last update
+	// For keepClearedBitsOf: the map and its revision at the last call, and since then the
+	// tiles that became cleared orders with the bit and the chunks whose entry came
+	const TraversalMap* m_clearedMap = nullptr;
+	uint64_t m_clearedRevision = 0;
+	bool m_clearedAll = true;
+	std::vector<uint32_t> m_clearedTiles;
+	std::vector<Point> m_clearedEntries;
+	void dropClearedBit(size_t index, const TraversalMap* first);
 	int m_chunksPerRow;
 	std::vector<uint8_t> m_entries; // per chunk, whether it has an entry
 };

@@ -488,10 +488,14 @@ TraversalMap* World::getTraversalMap(const Point& tile, bool create, bool regist
 void World::tileChanged(const Point& tile) { refreshArea(Rect(tile.x - 1, tile.y - 1, 3, 3)); }
 
 void World::refreshArea(const Rect& area) {
-	if(m_fastRefresh)
-		refreshMapsFast();
-	else
+	if(m_fastRefresh) {
+		const bool taken = refreshMapsFast();
+		// Flooding every map again would have recomputed the reachable bits while only the
+		// first map taken had its flags
+		if(m_overlay) m_overlay->keepClearedBitsOf(taken ? m_maps[0].map : nullptr);
+	} else {
 		refreshAllMaps();
+	}
 	wakeItems(area);
 	if(m_overlay) m_overlay->updateReachability();
 }
@@ -605,7 +609,7 @@ bool World::reachesWithin(const TraversalMap& map, const Point& from, const Poin
 
 // The same assignment as refreshAllMaps, flooding only the maps whose flood a changed cell can
 // alter or whose new start reaches a different area; a reused map prints the flood's log line
-void World::refreshMapsFast() {
+bool World::refreshMapsFast() {
 	std::vector<Point> changed;
 	takeChangedCells(changed);
 	for(size_t i = 0; i < m_maps.size(); ++i)
@@ -679,6 +683,7 @@ void World::refreshMapsFast() {
 		m_maps[i].map->clear();
 		m_floodCache[i] = FloodCache();
 	}
+	return taken > 0;
 }
 
 void World::setFastRefresh(bool fast) {

@@ -179,7 +179,8 @@ private:
 	// taken out and visited again if still reachable; false (flags unknown) when neither works
 	bool extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<Point>& changed);
 	void refreshAllMaps();
-	void refreshMapsFast();
+	// True when a worker took a map
+	bool refreshMapsFast();
 	// Cells whose kind differs from the snapshot, whose rules are forgotten; commitChangedCells
 	// then brings the snapshot up to date
 	void takeChangedCells(std::vector<Point>& out);
