@@ -57,7 +57,8 @@ void OrderGoals::update() {
 			}
 		}
 		for(const Rect& r : m_boxes) {
-			// A kind at c is read by the orders from (c.x - 2, c.y - 4) to (c.x + 2, c.y + 3)
+			// An order reads the kinds from two columns left to two right of it and from two rows
+			// below to one above: a kind at c concerns no order outside this box around c
 			const int x0 = std::max(r.x - 2, 0), x1 = std::min(r.x + r.w + 2, m_width);
 			const int y0 = std::max(r.y - 4, 0), y1 = std::min(r.y + r.h + 3, m_height);
 			if((int64_t)(x1 - x0) * (y1 - y0) > MAX_EDIT_AREA) {

@@ -453,3 +453,112 @@ TEST(DigOverlay, OrdersAroundAWorkerComeInAFixedOrder) {
 	onSlope.collectOrdersNear(&cornerMap, Point(4, 1), near);
 	EXPECT_EQ(near, std::vector<Point>({{4, 1}, {5, 2}, {5, 1}}));
 }
+
+// The reachable bits brought up to date from the maps' lists of changed tiles are those of the
+// walk over every order: two overlays take the same orders, one updating from the lists and
+// one walking every order, while the maps change a tile at a time (an explore order also
+// follows the ACCESSIBLE of the tile below it), are flooded again or cleared, and chunks lose
+// their entries and get them back
+TEST(DigOverlay, UpdatesFromTheMapsListsMatchTheWalkOverEveryOrder) {
+	for(unsigned seed = 1; seed <= 4; ++seed) {
+		std::mt19937 random(seed);
+		std::unique_ptr<TileGrid> grid = testing_world::randomCave(random, 75, 45, 60);
+		DigOverlay listed(grid.get(), 16), walked(grid.get(), 16);
+		walked.setIncremental(false);
+		TraversalMap a(grid.get()), b(grid.get());
+		std::vector<Point> standable;
+		for(int y = 1; y < 44; ++y)
+			for(int x = 1; x < 74; ++x)
+				if(a.canStand(x, y)) standable.push_back(Point(x, y));
+		ASSERT_FALSE(standable.empty());
+		for(DigOverlay* o : {&listed, &walked}) o->addTraversalMap(&a);
+		auto anyTile = [&] { return Point(1 + (int)(random() % 73), 1 + (int)(random() % 43)); };
+		for(int round = 0; round < 60; ++round) {
+			switch(random() % 9) {
+				case 0:
+				case 1: {
+					// Orders of every kind, explore orders most
+					const Point p = anyTile();
+					const int run = random() % 3 ? 1 : 1 + (int)(random() % 8);
+					const int kind = random() % 2 ? (int)O::ORDER_EXPLORE : (int)(random() % 4);
+					for(DigOverlay* o : {&listed, &walked}) o->setOrders(p, Point(p.x + run - 1, p.y), kind);
+					break;
+				}
+				case 2: {
+					const Point s = standable[random() % standable.size()];
+					quietFlood(random() % 2 ? a : b, s.x, s.y);
+					break;
+				}
+				case 3:
+					(random() % 3 ? b : a).clear();
+					break;
+				case 4:
+					for(DigOverlay* o : {&listed, &walked}) o->rebuildMeshes();
+					break;
+				case 5:
+					if(round % 20 == 5)
+						for(DigOverlay* o : {&listed, &walked}) o->addTraversalMap(&b);
+					break;
+				case 6: {
+					// A chunk cleared of its orders, which loses its entry at the next rebuild
+					const Point c((int)(random() % 5) * 16, (int)(random() % 3) * 16);
+					for(DigOverlay* o : {&listed, &walked}) o->setOrders(c, Point(c.x + 15, c.y + 15), 0);
+					break;
+				}
+				default:
+					// A few tiles' flags at a time, as a refresh patches them, often right under an
+					// explore order
+					for(int i = 0; i < 6; ++i) {
+						Point p = anyTile();
+						for(int tries = 0; tries < 50 && random() % 2; ++tries) {
+							const Point q = anyTile();
+							if(listed.getOrder(q) == O::ORDER_EXPLORE) {
+								p = Point(q.x, q.y - 1);
+								break;
+							}
+						}
+						(random() % 2 ? a : b).setFlagsAt(p.x + (size_t)p.y * 75, (uint8_t)(random() % 4));
+					}
+					break;
+			}
+			for(DigOverlay* o : {&listed, &walked}) o->updateReachability();
+			ASSERT_EQ(0, memcmp(walked.getData(), listed.getData(), walked.getSize())) << "seed " << seed << " round " << round;
+			ASSERT_EQ(walked.getChunks().size(), listed.getChunks().size());
+			for(auto w = walked.getChunks().begin(), l = listed.getChunks().begin(); w != walked.getChunks().end(); ++w, ++l) {
+				ASSERT_EQ(w->first, l->first);
+				ASSERT_EQ(w->second.dirty, l->second.dirty) << "seed " << seed << " round " << round;
+			}
+		}
+	}
+}
+
+// Bytes of a chunk without an entry keep their bits; when the chunk gets an entry again its
+// cleared orders are brought up to date with the maps, whether the overlay updates from the
+// maps' lists or walks every order
+TEST(DigOverlay, AChunkThatGetsItsEntryBackCatchesUp) {
+	for(bool incremental : {true, false}) {
+		std::unique_ptr<TileGrid> grid = makeGrid(ROOM, 64, 33);
+		DigOverlay overlay(grid.get(), 32);
+		overlay.setIncremental(incremental);
+		TraversalMap map(grid.get());
+		quietFlood(map, 1, 1);
+		overlay.addTraversalMap(&map);
+		overlay.updateReachability();
+		// Orders in the first chunk, cleared again: reachable tiles keep the bit
+		overlay.setOrders(Point(1, 1), Point(3, 4), O::ORDER_BLOCK);
+		overlay.setOrders(Point(1, 1), Point(3, 4), 0);
+		EXPECT_EQ(O::ORDER_REACHABLE, overlay.getOrderByte(2, 2));
+		overlay.rebuildMeshes();
+		EXPECT_EQ(0u, overlay.getChunks().count(Point(0, 0))) << incremental;
+		// The map loses those tiles; the chunk has no entry, so the bits stay
+		for(int x = 1; x <= 3; ++x)
+			for(int y = 1; y <= 4; ++y) map.setFlagsAt(x + (size_t)y * 64, 0);
+		overlay.updateReachability();
+		EXPECT_EQ(O::ORDER_REACHABLE, overlay.getOrderByte(2, 2)) << incremental;
+		// An order elsewhere in the chunk brings its entry back, and the bits follow the map
+		overlay.setOrder(Point(8, 3), O::ORDER_EXPLORE);
+		overlay.updateReachability();
+		EXPECT_EQ(0, overlay.getOrderByte(2, 2)) << incremental;
+		EXPECT_EQ(0, overlay.getOrderByte(1, 4)) << incremental;
+	}
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <random>
 #include <unordered_set>
@@ -410,4 +411,51 @@ TEST(TraversalMap, RepeatedFloodsFollowChangedTiles) {
 		++floods;
 	}
 	EXPECT_GT(floods, 20);
+}
+
+// A reader that keeps what it saw of a map and catches up from the listed changes sees the
+// map's flags after every kind of change: floods again (the tiles a flood changed are listed),
+// tiles patched one at a time, clears, and flood after flood without looking in between
+TEST(TraversalMap, ReadersCatchUpFromTheListedChanges) {
+	std::mt19937 random(99);
+	auto grid = randomCave(random, 60, 44, 70);
+	const int w = grid->getWidth(), h = grid->getHeight();
+	const size_t n = (size_t)w * h;
+	TraversalMap map(grid.get());
+	std::vector<Point> standable;
+	for(int y = 1; y < h - 1; ++y)
+		for(int x = 1; x < w - 1; ++x)
+			if(map.canStand(x, y)) standable.push_back(Point(x, y));
+	ASSERT_FALSE(standable.empty());
+	std::vector<uint8_t> seen(n, 0);
+	uint64_t revision = map.getRevision();
+	int listed = 0;
+	for(int step = 0; step < 600; ++step) {
+		testing::internal::CaptureStdout();
+		const int action = (int)(random() % 10);
+		if(action < 4) {
+			const Point s = standable[random() % standable.size()];
+			map.flood(s.x, s.y);
+		} else if(action < 8) {
+			for(int i = 0; i < 1 + (int)(random() % 5); ++i) map.setFlagsAt(random() % n, (uint8_t)(random() % 4));
+		} else if(action == 8) {
+			map.clear();
+		} else {
+			grid->setTile((int)(random() % w), (int)(random() % h), TileGrid::EMPTY + (int)(random() % 3), 0);
+			const Point s = standable[random() % standable.size()];
+			map.flood(s.x, s.y);
+		}
+		testing::internal::GetCapturedStdout();
+		if(random() % 3 == 0) continue; // the reader looks now and then
+		const uint32_t *begin, *end;
+		if(map.getChangesSince(revision, begin, end)) {
+			for(const uint32_t* c = begin; c != end; ++c) seen[*c] = map.getFlagData()[*c];
+			++listed;
+		} else {
+			seen.assign(map.getFlagData(), map.getFlagData() + n);
+		}
+		revision = map.getRevision();
+		ASSERT_EQ(0, memcmp(seen.data(), map.getFlagData(), n)) << "step " << step;
+	}
+	EXPECT_GT(listed, 200);
 }
