@@ -304,3 +304,60 @@ BENCHMARK(BM_RefreshAfterDig)
     ->Args({10, 1})
     ->ArgNames({"maps", "fast"})
     ->Unit(benchmark::kMicrosecond);
+
+// What one finished dig costs the world controller where many workers stand and many orders
+// wait: the tile opens, its order is cleared, the maps are brought up to date and the kept
+// orders learn of it, as Character::digWork does it. The dig is undone between iterations,
+// untimed. Arguments: the world's width (height half of it), the workers, the orders.
+static void BM_DigInACrowd(benchmark::State& state) {
+	const int width = (int)state.range(0), workers = (int)state.range(1), orders = (int)state.range(2);
+	Colony colony(1, width, width / 2);
+	Point dig(0, 0);
+	{
+		Quiet quiet;
+		std::mt19937 random(3);
+		std::vector<Point> area = colony.area(0, 1);
+		for(int i = 0; i < workers; ++i) colony.world->spawnCharacter(area[random() % area.size()])->setJobFlags(0);
+		TraversalMap* map = colony.world->getTraversalMaps()[0].map;
+		for(int placed = 0; placed < orders;) {
+			const Point p(1 + (int)(random() % (width - 2)), 1 + (int)(random() % (width / 2 - 2)));
+			if(!colony.grid->isBlocked(p) || !map->isReachable(p) || colony.overlay->getOrder(p)) continue;
+			colony.overlay->setOrder(p, DigOverlay::ORDER_DIG);
+			++placed;
+		}
+		// A floor tile in the middle of the world under a gallery, with no order yet
+		for(int y = width / 4; dig.x == 0; ++y)
+			for(int x = width / 2; x < width / 2 + 40; ++x)
+				if(colony.grid->isBlocked(x, y) && map->isAccessible(x, y + 1) && !colony.overlay->getOrder(x, y)) {
+					dig = Point(x, y);
+					break;
+				}
+		colony.overlay->setOrder(dig, DigOverlay::ORDER_DIG);
+		colony.world->tileChanged(dig);
+		colony.world->ordersChanged();
+	}
+	const int type = colony.grid->getType(dig);
+	const size_t floods = colony.world->getFloodCount();
+	Quiet quiet;
+	for(auto _ : state) {
+		colony.grid->setTile(dig, TileGrid::EMPTY, 0);
+		colony.overlay->setOrders(dig, dig, 0);
+		colony.world->tileChanged(dig);
+		colony.world->ordersChanged();
+		state.PauseTiming();
+		colony.grid->setTile(dig, TileGrid::SOLID, type);
+		colony.overlay->setOrder(dig, DigOverlay::ORDER_DIG);
+		colony.world->tileChanged(dig);
+		colony.world->ordersChanged();
+		state.ResumeTiming();
+	}
+	state.counters["floods_per_dig"] =
+	    (double)(colony.world->getFloodCount() - floods) / (double)(2 * state.iterations());
+}
+BENCHMARK(BM_DigInACrowd)
+    ->Args({512, 1, 0})
+    ->Args({512, 1000, 10000})
+    ->Args({2048, 1, 0})
+    ->Args({2048, 1000, 10000})
+    ->ArgNames({"width", "workers", "orders"})
+    ->Unit(benchmark::kMicrosecond);

@@ -239,17 +239,26 @@ inline void innerNeighbourhood(const uint8_t* kinds, int width, uint64_t& forwar
 } // namespace
 
 void TraversalMap::getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const {
+	getNeighbourhood(m_grid->getKindData(), m_grid->getWidth(), m_grid->getHeight(), x, y, forward, mirrored);
+}
+
+void TraversalMap::getNeighbourhood(const uint8_t* kinds, int width, int height, int x, int y, uint64_t& forward,
+                                    uint64_t& mirrored) {
 	forward = mirrored = 0;
-	const int width = m_grid->getWidth();
 	// Away from the edges every cell is inside the grid: read the kinds directly
-	if(x >= 3 && x + 3 < width && y >= 4 && y + 5 < m_grid->getHeight()) {
-		innerNeighbourhood(m_grid->getKindData() + x + (size_t)y * width, width, forward, mirrored);
+	if(x >= 3 && x + 3 < width && y >= 4 && y + 5 < height) {
+		innerNeighbourhood(kinds + x + (size_t)y * width, width, forward, mirrored);
 		return;
 	}
+	auto code = [&](int cx, int cy) {
+		return (uint64_t)((unsigned)cx < (unsigned)width && (unsigned)cy < (unsigned)height
+		                      ? kindCode(kinds[cx + (size_t)cy * width])
+		                      : 1);
+	};
 	for(int k = 0; k < 28; ++k) {
 		const Cell& c = CELLS[k];
-		forward |= (uint64_t)code(x + c.dx, y + c.dy) << (2 * k);
-		mirrored |= (uint64_t)code(x - c.dx, y + c.dy) << (2 * k);
+		forward |= code(x + c.dx, y + c.dy) << (2 * k);
+		mirrored |= code(x - c.dx, y + c.dy) << (2 * k);
 	}
 }
 

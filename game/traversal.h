@@ -86,6 +86,9 @@ public:
 
 	// Packs the 28 cells around (x, y) into 2-bit codes, looking right (forward) and left
 	void getNeighbourhood(int x, int y, uint64_t& forward, uint64_t& mirrored) const;
+	// The same over any kind layer of the given size (cells outside it read as solid)
+	static void getNeighbourhood(const uint8_t* kinds, int width, int height, int x, int y, uint64_t& forward,
+	                             uint64_t& mirrored);
 	static const TraversalMove* getMoveTable();
 	static const int MOVE_COUNT = 53;
 

@@ -34,18 +34,6 @@ const size_t MAX_FORGOTTEN_CELLS = 1024;
 const size_t DETOUR_SEARCH_BUDGET = 512;
 const size_t MAX_LOST_MOVES = 256;
 
-// The 28 cells of a neighbourhood code, k = 0 first (dx counted in the direction of the move)
-const int8_t CELL_DX[28] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3};
-const int8_t CELL_DY[28] = {4,  3, 2, 1, 0, 5,  4,  3,  2,  1, 0, -1, -2, -3,
-                            -4, 3, 2, 1, 0, -1, -2, -3, -4, 2, 1, 0,  -1, -2};
-
-// 0 open, 1 solid (also outside the grid and unknown kinds), 2 slope
-inline uint64_t cellCode(const uint8_t* kinds, int width, int height, int x, int y) {
-	if((unsigned)x >= (unsigned)width || (unsigned)y >= (unsigned)height) return 1;
-	const uint8_t kind = kinds[x + (size_t)y * width];
-	return kind == 0 || kind == TileGrid::EMPTY ? 0 : kind == TileGrid::SLOPE ? 2 : 1;
-}
-
 // Position k of cell (dx, dy) in a neighbourhood code, dx 0..3
 inline int cellIndex(int dx, int dy) {
 	static const int first[4] = {0, 5, 15, 23}, top[4] = {4, 5, 3, 2};
@@ -86,8 +74,10 @@ uint16_t flaggedBy(uint64_t forward, uint64_t mirrored) {
 }
 
 // The destination of move row i from t, forward or mirrored
+const TraversalMove* const MOVES = TraversalMap::getMoveTable();
+
 inline Point moveTarget(const Point& t, int i, bool forward) {
-	const TraversalMove& m = TraversalMap::getMoveTable()[i];
+	const TraversalMove& m = MOVES[i];
 	return Point(forward ? t.x + m.dx : t.x - m.dx, t.y + m.dy);
 }
 } // namespace
@@ -131,12 +121,8 @@ void World::addCharacter(Character* worker) { m_characters.push_back(worker); }
 // Traversal maps
 
 World::TileRules World::computeRules(const uint8_t* kinds, int x, int y) {
-	const int width = m_grid->getWidth(), height = m_grid->getHeight();
-	uint64_t forward = 0, mirrored = 0;
-	for(int k = 0; k < 28; ++k) {
-		forward |= cellCode(kinds, width, height, x + CELL_DX[k], y + CELL_DY[k]) << (2 * k);
-		mirrored |= cellCode(kinds, width, height, x - CELL_DX[k], y + CELL_DY[k]) << (2 * k);
-	}
+	uint64_t forward, mirrored;
+	TraversalMap::getNeighbourhood(kinds, m_grid->getWidth(), m_grid->getHeight(), x, y, forward, mirrored);
 	TileRules r;
 	r.forward = allowedMoves(forward);
 	r.mirrored = allowedMoves(mirrored);
@@ -167,12 +153,18 @@ const World::TileRules& World::rulesAt(int x, int y) {
 	return r;
 }
 
+World::TileRules* World::findOldRules(size_t index) {
+	auto it = std::lower_bound(m_oldRules.begin(), m_oldRules.end(), index,
+	                           [](const std::pair<size_t, TileRules>& e, size_t i) { return e.first < i; });
+	return it != m_oldRules.end() && it->first == index ? &it->second : nullptr;
+}
+
 const World::TileRules& World::oldRulesAt(int x, int y) {
-	auto old = m_oldRules.find(x + (size_t)y * m_grid->getWidth());
-	if(old == m_oldRules.end()) return rulesAt(x, y);
+	TileRules* old = findOldRules(x + (size_t)y * m_grid->getWidth());
+	if(!old) return rulesAt(x, y);
 	// Until the refresh is done the snapshot still holds the kinds before the changes
-	if(!old->second.valid) old->second = computeRules(m_kindSnapshot.data(), x, y);
-	return old->second;
+	if(!old->valid) *old = computeRules(m_kindSnapshot.data(), x, y);
+	return *old;
 }
 
 void World::forgetRulesAround(const Point& c) {
@@ -183,7 +175,7 @@ void World::forgetRulesAround(const Point& c) {
 			TileRules& r = m_rules[i];
 			// The first look at a tile in this refresh keeps the rules before the changes
 			// (computed from the snapshot when asked for)
-			m_oldRules.emplace(i, r);
+			m_oldRules.push_back(std::make_pair(i, r));
 			r.valid = false;
 		}
 }
@@ -219,14 +211,15 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 			for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(width - 1, c.x + READ_LEFT); ++x) {
 				const size_t i = x + (size_t)y * width;
 				if(!(flags[i] & TraversalMap::ACCESSIBLE) || m_searchMark[i] == m_searchStamp) continue;
-				if(!m_oldRules.count(i)) return false;
+				if(!findOldRules(i)) return false;
 				m_searchMark[i] = m_searchStamp;
 				touched.push_back(std::make_pair(Point(x, y), oldRulesAt(x, y)));
 			}
 
 	// Moves the changes took away. A move back to the start is never needed to reach anything.
-	std::vector<std::pair<Point, Point>> lost;
-	std::vector<Point> before, after;
+	std::vector<std::pair<Point, Point>>& lost = m_lost;
+	std::vector<Point>&before = m_before, &after = m_after;
+	lost.clear();
 	for(const auto& t : touched) {
 		const TileRules& now = rulesAt(t.first.x, t.first.y);
 		if(!(t.second.forward & ~now.forward) && !(t.second.mirrored & ~now.mirrored)) continue;
@@ -242,13 +235,14 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	// detour: then every old way from the start still has a counterpart.
 	// The lists below are searched one by one: past this many lost moves a flood costs less
 	if(lost.size() > MAX_LOST_MOVES) return false;
-	std::vector<Point> removed;
+	std::vector<Point>& removed = m_removed;
+	removed.clear();
 	for(const auto& e : lost)
 		if(!contains(removed, e.second)) removed.push_back(e.second);
 	auto leadsTo = [&](const Point& b) {
 		for(int i = 0; i < TraversalMap::MOVE_COUNT; ++i)
 			for(int side = 0; side < 2; ++side) {
-				const TraversalMove& m = TraversalMap::getMoveTable()[i];
+				const TraversalMove& m = MOVES[i];
 				const Point p(side ? b.x - m.dx : b.x + m.dx, b.y - m.dy);
 				if(!accessible(p) || contains(removed, p)) continue;
 				const TileRules& r = rulesAt(p.x, p.y);
@@ -267,8 +261,9 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 	}
 	// The hops to bridge: a lost move between kept tiles, or a lost move into the removed
 	// tiles together with every kept tile the old moves led to out of them
-	std::vector<std::pair<Point, Point>> hops;
-	std::vector<Point> inside, exits;
+	std::vector<std::pair<Point, Point>>& hops = m_hops;
+	std::vector<Point>&inside = m_inside, &exits = m_exits;
+	hops.clear();
 	for(const auto& e : lost) {
 		if(contains(removed, e.first)) continue;
 		if(!contains(removed, e.second)) {
@@ -513,7 +508,8 @@ void World::refreshAllMaps() {
 bool World::snapshotMatchesGrid() {
 	const size_t n = (size_t)m_grid->getWidth() * m_grid->getHeight();
 	if(m_kindSnapshot.size() != n) return false;
-	std::vector<Point> changed;
+	std::vector<Point>& changed = m_snapshotChanges;
+	changed.clear();
 	if(!changedSinceSnapshot(changed)) return memcmp(m_kindSnapshot.data(), m_grid->getKindData(), n) == 0;
 	return changed.empty();
 }
@@ -566,6 +562,16 @@ void World::takeChangedCells(std::vector<Point>& out) {
 		for(const Point& c : out) forgetRulesAround(c);
 	else
 		m_rules.assign(n, TileRules()); // past this many changes starting over costs less
+	// A tile in the boxes of several cells keeps what its first look found
+	std::stable_sort(m_oldRules.begin(), m_oldRules.end(),
+	                 [](const std::pair<size_t, TileRules>& a, const std::pair<size_t, TileRules>& b) {
+		                 return a.first < b.first;
+	                 });
+	m_oldRules.erase(std::unique(m_oldRules.begin(), m_oldRules.end(),
+	                             [](const std::pair<size_t, TileRules>& a, const std::pair<size_t, TileRules>& b) {
+		                             return a.first == b.first;
+	                             }),
+	                 m_oldRules.end());
 }
 
 void World::commitChangedCells(const std::vector<Point>& cells) {
@@ -610,7 +616,8 @@ bool World::reachesWithin(const TraversalMap& map, const Point& from, const Poin
 // The same assignment as refreshAllMaps, flooding only the maps whose flood a changed cell can
 // alter or whose new start reaches a different area; a reused map prints the flood's log line
 bool World::refreshMapsFast() {
-	std::vector<Point> changed;
+	std::vector<Point>& changed = m_changed;
+	changed.clear();
 	takeChangedCells(changed);
 	for(size_t i = 0; i < m_maps.size(); ++i)
 		if(m_floodCache[i].valid && isTouchedBy(*m_maps[i].map, changed))
@@ -619,12 +626,16 @@ bool World::refreshMapsFast() {
 	for(MapEntry& e : m_maps) e.users = 0;
 
 	size_t taken = 0; // entries [0, taken) have users
-	for(Character* c : m_characters) {
+	const size_t workers = m_characters.size();
+	for(size_t k = 0; k < workers; ++k) {
+		Character* c = m_characters[k];
+		// The workers lie anywhere in memory: their fields are fetched a few workers ahead
+		if(k + 6 < workers) __builtin_prefetch(&m_characters[k + 6]->getPath());
 		if(c->isFalling()) {
 			c->setTraversalMap(nullptr);
 			continue;
 		}
-		const Point tile = c->getTile();
+		const Point tile = c->Character::getTile();
 		if(tile.x == 0 && tile.y == 0) {
 			c->setTraversalMap(nullptr);
 			continue;

@@ -218,7 +218,12 @@ private:
 	uint64_t m_snapshotEdits = 0; // the grid's edit count the snapshot matches
 	std::vector<Rect> m_editBoxes;
 	std::vector<TileRules> m_rules; // from the grid; a refresh forgets those around each change it sees
-	std::unordered_map<size_t, TileRules> m_oldRules; // before the changes of this refresh
+	// Before the changes of this refresh, by tile index; not valid: to be computed from the snapshot
+	std::vector<std::pair<size_t, TileRules>> m_oldRules;
+	TileRules* findOldRules(size_t index);
+	// Working lists of a refresh, kept so that a refresh allocates nothing once warm
+	std::vector<Point> m_changed, m_snapshotChanges, m_before, m_after, m_removed, m_inside, m_exits;
+	std::vector<std::pair<Point, Point>> m_lost, m_hops;
 	std::vector<uint32_t> m_searchMark;
 	uint32_t m_searchStamp = 0;
 	std::vector<Point> m_searchQueue;
