@@ -250,6 +250,16 @@ bool World::extendFlood(TraversalMap& map, FloodCache& cache, const std::vector<
 			}
 		return false;
 	};
+	// A tile that only removed tiles led to is gone as well
+	for(size_t k = 0; k < removed.size(); ++k) {
+		const Point z = removed[k];
+		destinations(z, oldRulesAt(z.x, z.y), after);
+		for(const Point& d : after) {
+			if(!accessible(d) || d == cache.start || contains(removed, d) || leadsTo(d)) continue;
+			if(removed.size() >= MAX_LOST_MOVES) return false;
+			removed.push_back(d);
+		}
+	}
 	for(bool again = true; again;) {
 		again = false;
 		for(size_t k = 0; k < removed.size(); ++k)
@@ -679,7 +689,9 @@ bool World::refreshMapsFast() {
 				map.setAccessibleCount(cache.accessible);
 				logPrint("Traversal: %d accessible, %d reachable\n", (int)cache.accessible, (int)cache.reachable);
 			} else {
-				map.clear();
+				// A flood clears the flags itself and lists the tiles it changed; a start no
+				// worker can stand on leaves them, and a refresh flooding every map leaves it empty
+				if(!map.canStand(tile)) map.clear();
 				floodMap(i, tile);
 				if(created) prepareSearch(map, tile);
 			}
