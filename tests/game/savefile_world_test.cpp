@@ -309,8 +309,13 @@ TEST_F(WorldSave, UnknownItemTypesAndWrongSlotsAreLeftOut) {
 		if(g.typeNames[i] == "bag0") bagType = (int)i + 1;
 	ASSERT_GT(bagType, 0);
 	g.workers[0].tool = (uint8_t)bagType;
+	vec3 mysteryAt(-1, -1, -1);
 	for(SavedItem& item : g.items)
-		if(g.typeNames[item.type - 1] == "axe1") item.type = (uint8_t)g.typeNames.size();
+		if(g.typeNames[item.type - 1] == "axe1") {
+			item.type = (uint8_t)g.typeNames.size();
+			mysteryAt = item.position;
+		}
+	ASSERT_GE(mysteryAt.x, 0.0f);
 	writeFile(path, savefile::encode(g));
 
 	Game target;
@@ -318,7 +323,10 @@ TEST_F(WorldSave, UnknownItemTypesAndWrongSlotsAreLeftOut) {
 	LogCapture log;
 	ASSERT_TRUE(target.w().load(path.c_str(), camera));
 	const std::string text = log.text();
-	EXPECT_NE(text.find("Error: Invalid item mystery at ("), std::string::npos) << text;
+	// The line names the type and the saved position, truncated to whole tiles
+	const std::string line = "Error: Invalid item mystery at (" + std::to_string((int)mysteryAt.x) + "," +
+	                         std::to_string((int)mysteryAt.y) + ")\n";
+	EXPECT_NE(text.find(line), std::string::npos) << text;
 	EXPECT_NE(text.find("Warning: bag0 of Digger is no tool"), std::string::npos) << text;
 	EXPECT_EQ(target.w().getCharacters()[0]->getTool(), nullptr);
 	EXPECT_EQ(target.w().getEquipmentItems().size(), 0u);
