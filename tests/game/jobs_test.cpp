@@ -457,6 +457,9 @@ TEST_F(Jobs, AnExplorerMarksTheNextHiddenTileWithinSixteenSteps) {
 	} cases[] = {
 	    {{Point(17, 1), Point(12, 1)}, true, Point(12, 1)},
 	    {{Point(20, 1)}, false, Point()},
+	    // Along the floor a tile costs its distance: 15 is within the budget of 16, 16 is not
+	    {{Point(18, 1)}, true, Point(18, 1)},
+	    {{Point(19, 1)}, false, Point()},
 	    {{}, false, Point()},
 	};
 	for(const auto& k : cases) {

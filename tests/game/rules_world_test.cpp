@@ -1,0 +1,146 @@
+// The controller's, the items' and the workers' rules at their edges: claims exactly at the
+// margin, the order markers are handed out in, and the rules of the job choice, the path
+// following and the items that a player sees or the log records.
+#include "game/shop.h"
+#include "tests/game/world_fixture.h"
+
+#include "base/src/random.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing_log::contains;
+using testing_log::LogCapture;
+using testing_world::TestWorld;
+
+namespace {
+
+const std::vector<std::string> HALL = {
+    "##############################", // y 4
+    "#............................#", // y 3
+    "#............................#", // y 2
+    "#............................#", // y 1
+    "##############################", // y 0
+};
+
+class WorldRules : public testing::Test {
+protected:
+	void SetUp() override { testing_world::defineItems(); }
+	void TearDown() override {
+		shop.reset();
+		w.reset();
+		GameGlobals::reset();
+	}
+	void make(const std::vector<std::string>& picture = HALL) { w.reset(new TestWorld(picture)); }
+	void placeChest(const Point& tile) {
+		LogCapture quiet;
+		shop.reset(new Shop(nullptr, w->world.get(), script::Variable()));
+		shop->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -2));
+		w->world->setShop(shop.get());
+	}
+	Character* worker(const Point& tile, unsigned flags) {
+		Character* c = w->spawn(tile);
+		c->setJobFlags(flags);
+		return c;
+	}
+	Item* item(const char* name) {
+		LogCapture quiet;
+		return w->world->spawnItem(name);
+	}
+	// An item lying on the tile, as a loaded save places it
+	Item* lay(const char* name, const Point& tile) {
+		Item* i = item(name);
+		i->setTileGrid(w->grid.get());
+		i->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -1) + (i->getType() == Item::TOOL ? vec3(0, 0.3f, 0) : vec3()));
+		w->world->addItem(i);
+		return i;
+	}
+	std::string think(Character* c) {
+		LogCapture log;
+		c->think();
+		return log.text();
+	}
+
+	std::unique_ptr<TestWorld> w;
+	std::unique_ptr<Shop> shop;
+};
+
+} // namespace
+
+// A claim on a tile or an item passes only to a worker MORE than 5 units nearer: exactly 5
+// nearer is not enough. Distances are measured to the tile's centre and to the item's
+// position, in the x-y plane (z plays no part).
+TEST_F(WorldRules, AClaimExactlyFiveUnitsNearerStays) {
+	const struct {
+		float workerX;
+		bool takes;
+	} cases[] = {
+	    {15.5f, false}, // holder 10 from the centre, worker 5: 10 - 5 is not above 5
+	    {15.25f, true},  // 4.75
+	    {15.75f, false}, // 5.25
+	};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.workerX);
+		make();
+		Character* holder = worker(Point(20, 1), 0);
+		Character* other = worker(Point(15, 1), 0);
+		// The tile (10, 1) has its centre at (10.5, 1.5)
+		holder->setPosition(vec3(20.5f, 1.5f, -1));
+		other->setPosition(vec3(k.workerX, 1.5f, -7));
+		w->world->reserveTile(Point(10, 1), holder);
+		EXPECT_EQ(w->world->isCloserThanHolder(Point(10, 1), other, 5.0f), k.takes);
+		// The same distances from an item at the tile's centre
+		Item* gold = lay("gold", Point(10, 1));
+		gold->setPosition(vec3(10.5f, 1.5f, -1));
+		gold->setClaimer(holder);
+		EXPECT_EQ(gold->isCloserThanClaimer(other, 5.0f), k.takes);
+	}
+}
+
+// Markers are handed out in the order they were placed: the first free one a worker can work
+// on; a worker not 5 units nearer than the first one's holder gets the next
+TEST_F(WorldRules, MarkersAreHandedOutInTheOrderOfPlacement) {
+	make();
+	Character* a = worker(Point(10, 1), 0);
+	Character* b = worker(Point(11, 1), 0);
+	{
+		LogCapture quiet;
+		w->world->toggleExploreMarker(Point(20, 1));
+		w->world->toggleExploreMarker(Point(5, 1));
+		w->world->toggleExploreMarker(Point(25, 1));
+	}
+	EXPECT_EQ(w->world->takeExploreMarker(a), std::make_pair(true, Point(20, 1)));
+	EXPECT_EQ(w->world->takeExploreMarker(b), std::make_pair(true, Point(5, 1)));
+	EXPECT_EQ(w->world->getReservation(Point(20, 1)), a);
+	EXPECT_EQ(w->world->getReservation(Point(5, 1)), b);
+	EXPECT_EQ(w->world->getReservation(Point(25, 1)), nullptr);
+}
+
+// The spawn roll is rand() / 32767 * 100: with one entry of weight 20 a roll just above 20
+// spawns nothing and one just below spawns the entry
+TEST_F(WorldRules, TheSpawnRollRunsFromZeroToAHundred) {
+	const struct {
+		float low, high; // the roll's range
+		size_t spawned;
+	} cases[] = {{20.5f, 21.5f, 0}, {18.5f, 19.5f, 1}};
+	script::Variable list;
+	list["gold"] = vec2(20, 1);
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.low);
+		// Seeds of the engine's generator whose first draw gives a roll in the range
+		unsigned seed = 1;
+		for(;; ++seed) {
+			base::srand(seed);
+			const double roll = base::rand() / 32767.0 * 100;
+			if(roll >= k.low && roll < k.high) break;
+		}
+		make();
+		base::srand(seed);
+		{
+			LogCapture quiet;
+			w->world->spawnFromList(Point(3, 1), list);
+		}
+		EXPECT_EQ(w->world->getGoldItems().size(), k.spawned);
+	}
+}
