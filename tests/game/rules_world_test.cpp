@@ -144,3 +144,98 @@ TEST_F(WorldRules, TheSpawnRollRunsFromZeroToAHundred) {
 		EXPECT_EQ(w->world->getGoldItems().size(), k.spawned);
 	}
 }
+
+// An explorer's goals: the marker when it can stand there, the tile below it when it can
+// stand there, then the places from which the marker can be worked. A marker in the air
+// above the floor has the floor tile under it as a goal besides its work positions.
+TEST_F(WorldRules, AnExplorerWalksToTheTileBelowAMarkerInTheAir) {
+	make();
+	Character* c = worker(Point(3, 1), Character::JOB_EXPLORE);
+	{
+		LogCapture quiet;
+		w->world->toggleExploreMarker(Point(15, 2));
+	}
+	ASSERT_FALSE(c->getTraversalMap()->isAccessible(Point(15, 2)));
+	ASSERT_TRUE(c->getTraversalMap()->isAccessible(Point(15, 1)));
+	std::vector<Point> places;
+	c->getTraversalMap()->getWorkPositions(Point(15, 2), places);
+	const std::string log = think(c);
+	EXPECT_EQ(c->getJobState(), Character::EXPLORING);
+	EXPECT_EQ(c->getJobTile(), Point(15, 2));
+	const std::string goals = "Goals: " + std::to_string(1 + places.size()) + " ";
+	EXPECT_TRUE(contains(log, "Found path to explore (")) << log;
+	EXPECT_TRUE(contains(log, goals)) << "the tile below and " << places.size() << " work positions";
+}
+
+// A marker handed out without a way to it stays claimed, and the worker goes on to its other
+// jobs in the same step: here the gold on its side of a wall that the map does not know yet
+TEST_F(WorldRules, AMarkerWithoutAWayLeavesTheWorkerToItsOtherJobs) {
+	make();
+	placeChest(Point(2, 1));
+	Character* c = worker(Point(3, 1), Character::JOB_EXPLORE | Character::JOB_HAUL);
+	Item* gold = lay("gold", Point(5, 1));
+	{
+		LogCapture quiet;
+		w->world->toggleExploreMarker(Point(15, 1));
+	}
+	// Walled off in the grid; the refresh that would tell the map comes later in the step
+	for(int y = 1; y <= 3; ++y) w->grid->setTile(8, y, TileGrid::SOLID, 0);
+	ASSERT_TRUE(c->getTraversalMap()->isWorkable(Point(15, 1)));
+	think(c);
+	EXPECT_EQ(w->world->getReservation(Point(15, 1)), c) << "the marker stays claimed";
+	EXPECT_EQ(c->getJobState(), Character::FETCHING);
+	EXPECT_EQ(c->getTarget(), gold);
+}
+
+// Equipment or gold that still falls is no candidate, even while it passes through a tile the
+// worker could walk to; once it lies there it is fetched
+TEST_F(WorldRules, ItemsStillFallingAreNotFetched) {
+	const struct {
+		const char* name;
+		unsigned flags;
+	} cases[] = {{"axe0", Character::JOB_DIG}, {"bag0", Character::JOB_HAUL}, {"gold", Character::JOB_HAUL}};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.name);
+		make();
+		placeChest(Point(2, 1));
+		Character* c = worker(Point(3, 1), k.flags);
+		Item* thrown = item(k.name);
+		{
+			LogCapture quiet;
+			thrown->drop(w->grid.get(), Point(12, 1));
+		}
+		ASSERT_TRUE(thrown->isFalling());
+		ASSERT_TRUE(c->getTraversalMap()->isAccessible(thrown->getTile()));
+		think(c);
+		EXPECT_EQ(c->getTarget(), nullptr);
+		EXPECT_EQ(c->getJobState(), Character::IDLE);
+		{
+			LogCapture quiet;
+			for(int i = 0; i < 200 && thrown->isFalling(); ++i) w->step(0.02f);
+		}
+		ASSERT_FALSE(thrown->isFalling());
+		think(c);
+		EXPECT_EQ(c->getTarget(), thrown);
+	}
+}
+
+// A worker that starts to dig beside it turns towards the tile: facing +x when the tile's
+// centre lies to its right, -x otherwise
+TEST_F(WorldRules, ADiggerFacesItsTile) {
+	const struct {
+		Point order;
+		float w; // the orientation's w: 0.707107 faces +x, -0.707107 faces -x
+	} cases[] = {{{4, 1}, -0.707107f}, {{6, 1}, 0.707107f}, {{4, 2}, -0.707107f}};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.order.x);
+		make();
+		Character* c = worker(Point(5, 1), Character::JOB_DIG);
+		c->equip(item("axe1"));
+		c->setOrientation(Quaternion(k.w < 0 ? 0.707107f : -0.707107f, 0, 0.707107f, 0)); // the other way
+		w->overlay->setOrder(k.order, DigOverlay::ORDER_BLOCK);
+		think(c);
+		ASSERT_EQ(c->getJobTile(), k.order);
+		EXPECT_NEAR(c->getOrientation().w, k.w, 1e-5);
+		EXPECT_NEAR(c->getOrientation().y, 0.707107f, 1e-5);
+	}
+}
