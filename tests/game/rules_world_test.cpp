@@ -239,3 +239,68 @@ TEST_F(WorldRules, ADiggerFacesItsTile) {
 		EXPECT_NEAR(c->getOrientation().y, 0.707107f, 1e-5);
 	}
 }
+
+// No hauling while the chest lies out of the worker's reach, even with gold beside it; gold
+// out of reach is no goal
+TEST_F(WorldRules, NoGoldIsFetchedWhileTheChestIsOutOfReach) {
+	make({
+	    "##############################",
+	    "#.............#..............#",
+	    "#.............#..............#",
+	    "#.............#..............#",
+	    "##############################",
+	});
+	placeChest(Point(20, 1)); // behind the wall
+	Character* c = worker(Point(3, 1), Character::JOB_HAUL);
+	Item* near = lay("gold", Point(6, 1));
+	lay("gold", Point(24, 1)); // behind the wall: never a goal
+	think(c);
+	EXPECT_EQ(c->getJobState(), Character::IDLE);
+	EXPECT_EQ(c->getTarget(), nullptr);
+	shop->setPosition(vec3(10.5f, 1, -2)); // on this side
+	const std::string log = think(c);
+	EXPECT_EQ(c->getJobState(), Character::FETCHING);
+	EXPECT_EQ(c->getTarget(), near);
+	EXPECT_TRUE(contains(log, "Found path to gold (6, 1) Length: ")) << log;
+	EXPECT_TRUE(contains(log, " Goals: 1 Time: ")) << "only the gold within reach";
+}
+
+// A digger that takes another order far off gives up the claim on its previous job tile
+TEST_F(WorldRules, ADiggerTakingAnotherOrderReleasesItsPreviousTile) {
+	make();
+	Character* c = worker(Point(3, 1), Character::JOB_DIG);
+	c->equip(item("axe1"));
+	w->overlay->setOrder(Point(10, 2), DigOverlay::ORDER_BLOCK);
+	w->overlay->setOrder(Point(26, 2), DigOverlay::ORDER_BLOCK);
+	think(c);
+	ASSERT_EQ(c->getJobTile(), Point(10, 2));
+	ASSERT_EQ(w->world->getReservation(Point(10, 2)), c);
+	// Carried off on its way (as a fall would), far from both orders, nearer the second
+	c->setPosition(vec3(20.5f, 1, -1));
+	think(c);
+	EXPECT_EQ(c->getJobTile(), Point(26, 2));
+	EXPECT_EQ(w->world->getReservation(Point(26, 2)), c);
+	EXPECT_EQ(w->world->getReservation(Point(10, 2)), nullptr);
+}
+
+// A worker whose block order beside it was claimed by another keeps working it while it is
+// its job tile: the open-tile pass returns the job tile before it looks at claims
+TEST_F(WorldRules, AWorkerKeepsWorkingItsJobTileBesideIt) {
+	make();
+	Character* a = worker(Point(5, 1), Character::JOB_DIG);
+	Character* b = worker(Point(8, 1), 0);
+	a->equip(item("axe1"));
+	w->overlay->setOrder(Point(6, 1), DigOverlay::ORDER_BLOCK);
+	think(a);
+	ASSERT_EQ(a->getJobTile(), Point(6, 1));
+	w->world->reserveTile(Point(6, 1), b);
+	ASSERT_EQ(a->getJobState(), Character::IDLE);
+	int found;
+	{
+		LogCapture quiet;
+		found = a->findDigOrder();
+	}
+	EXPECT_EQ(found, 1);
+	EXPECT_EQ(a->getJobTile(), Point(6, 1));
+	EXPECT_EQ(w->world->getReservation(Point(6, 1)), b) << "the claim stays with the other";
+}
