@@ -164,6 +164,11 @@ void RenderQueue::render(uint8_t first, uint8_t last) {
 			autos->setCustom(drawable->getCustom());
 			++m_state.stats().drawables;
 			drawable->draw(m_state);
+			if(m_flushInterval && ++m_sinceFlush >= m_flushInterval) {
+				glFlush();
+				m_sinceFlush = 0;
+				++m_state.stats().flushes;
+			}
 		}
 	}
 }

@@ -70,6 +70,7 @@ public:
 		unsigned autoUploads; // passes that only sent their automatic variables
 		unsigned targetBinds; // framebuffer binds
 		unsigned drawables;   // drawables handed to draw
+		unsigned flushes;     // flushes the render queue issued between drawables
 	};
 	const Stats& getStats() const { return m_stats; }
 	void resetStats() { m_stats = Stats(); }
@@ -106,6 +107,12 @@ public:
 	void remove(Drawable* drawable, uint8_t queue);
 	// Sorts and draws queues first to last inclusive; nothing when first > last
 	void render(uint8_t first, uint8_t last);
+	// After every that many drawables (counted across queues and render calls) the drawing so
+	// far is flushed to the driver, which then works on it while the next drawables are
+	// prepared: a software renderer rasterises on its own threads beside the thread that shades
+	// the next vertices. What is drawn does not change. 0 never flushes; the default is 32.
+	void setFlushInterval(unsigned drawables) { m_flushInterval = drawables; }
+	unsigned getFlushInterval() const { return m_flushInterval; }
 
 	RenderState& getState() { return m_state; }
 	const std::vector<Drawable*>& getQueue(uint8_t queue) const { return m_queues[queue]; }
@@ -115,6 +122,8 @@ private:
 	std::vector<Drawable*> m_queues[256];
 	int m_sortModes[256];
 	RenderState m_state;
+	unsigned m_flushInterval = 32;
+	unsigned m_sinceFlush = 0;
 };
 
 // Sets one attribute pointer on the program in use

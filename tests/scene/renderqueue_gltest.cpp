@@ -121,6 +121,42 @@ TEST_F(RenderQueueGL, StateBindsPassesOnceAndFallsBackToTheDefaultPass) {
 	right->release();
 }
 
+// Four overlapping strips, each drawn over the ones before: flushing between drawables hands the
+// draws so far to the driver, and the picture is the one of drawing them unbroken
+TEST_F(RenderQueueGL, FlushesEveryIntervalOfDrawablesAndKeepsThePicture) {
+	GL_TEST_REQUIRE_CONTEXT();
+	SolidMaterial red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1), white(1, 1, 1);
+	base::bmodel::Mesh* strips[4] = {makeRectangle(-1, -1, 0, 1), makeRectangle(-0.5f, -1, 0.5f, 1),
+	                                 makeRectangle(0, -1, 1, 1), makeRectangle(-1, -1, -0.75f, 0)};
+	scene::DrawableMesh a(strips[0], &red.material, 0), b(strips[1], &green.material, 0),
+	    c(strips[2], &blue.material, 0), d(strips[3], &white.material, 0);
+	struct Case {
+		unsigned interval;
+		unsigned flushes; // over two renders of the four drawables
+	} cases[] = {{0, 0}, {1, 8}, {3, 2}, {5, 1}, {32, 0}};
+	for(const Case& k : cases) {
+		scene::RenderQueue local;
+		EXPECT_EQ(32u, local.getFlushInterval()) << "the default";
+		local.setFlushInterval(k.interval);
+		scene::RenderState& state = local.getState();
+		for(int run = 0; run < 2; ++run) {
+			target->bind();
+			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+			state.setTarget(target);
+			local.clear();
+			for(scene::DrawableMesh* m : {&a, &b, &c, &d}) local.add(m, 0);
+			local.render(0, 0);
+		}
+		EXPECT_EQ(k.flushes, state.getStats().flushes) << "interval " << k.interval;
+		expectPixels(target,
+		             {{4, 8, 255, 255, 255}, {4, 48, 255, 0, 0}, {20, 48, 0, 255, 0}, {36, 48, 0, 0, 255},
+		              {60, 8, 0, 0, 255}},
+		             "the later strip over the earlier");
+		state.reset();
+	}
+	for(base::bmodel::Mesh* m : strips) m->release();
+}
+
 TEST_F(RenderQueueGL, TargetBindsAreSkippedOnlyWhileTargetAndViewportStay) {
 	GL_TEST_REQUIRE_CONTEXT();
 	scene::RenderState& state = queue->getState();
