@@ -4,10 +4,13 @@
 #include "game/shop.h"
 #include "tests/game/world_fixture.h"
 
+#include "base/src/game.h"
 #include "base/src/random.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 using testing_log::contains;
@@ -303,4 +306,61 @@ TEST_F(WorldRules, AWorkerKeepsWorkingItsJobTileBesideIt) {
 	EXPECT_EQ(found, 1);
 	EXPECT_EQ(a->getJobTile(), Point(6, 1));
 	EXPECT_EQ(w->world->getReservation(Point(6, 1)), b) << "the claim stays with the other";
+}
+
+// The job code takes over a claim on gold, a tool or a dig order only when more than 5 units
+// nearer than its holder: one worker 10 units from the claimed thing, the other 4 or 5
+TEST_F(WorldRules, TheJobsTakeOverClaimsOnlyMoreThanFiveUnitsNearer) {
+	const char* kinds[] = {"gold", "axe0", "order"};
+	const struct {
+		int otherX;
+		bool takes;
+	} cases[] = {{18, true}, {19, false}};
+	for(const char* kind : kinds)
+		for(const auto& k : cases) {
+			SCOPED_TRACE(testing::Message() << kind << ", the other at " << k.otherX);
+			make();
+			placeChest(Point(2, 1));
+			const bool order = strcmp(kind, "order") == 0;
+			const unsigned flags = strcmp(kind, "gold") == 0 ? Character::JOB_HAUL : Character::JOB_DIG;
+			Character* holder = worker(Point(24, 1), flags);
+			Character* other = worker(Point(k.otherX, 1), 0);
+			Item* thing = nullptr;
+			if(order) {
+				// A block order on the floor's tile 14: its centre (14.5, 1.5) lies as far from
+				// the workers' feet as the items' positions do
+				w->overlay->setOrder(Point(14, 1), DigOverlay::ORDER_BLOCK);
+				holder->equip(item("axe1"));
+				other->equip(item("axe1"));
+			} else {
+				thing = lay(kind, Point(14, 1));
+				thing->setPosition(vec3(14.5f, 1, -1));
+			}
+			think(holder);
+			if(order)
+				ASSERT_EQ(w->world->getReservation(Point(14, 1)), holder);
+			else
+				ASSERT_EQ(thing->getClaimer(), holder);
+			other->setJobFlags(flags);
+			think(other);
+			Character* now = order ? w->world->getReservation(Point(14, 1)) : thing->getClaimer();
+			EXPECT_EQ(now, k.takes ? other : holder);
+			EXPECT_EQ(holder->getJobState(), k.takes ? Character::IDLE : (order ? Character::DIGGING : Character::FETCHING));
+		}
+}
+
+// The path log gives the search's time in milliseconds: a search begun a second ago
+TEST_F(WorldRules, ThePathLogCountsMilliseconds) {
+	const std::vector<Point> path = {Point(3, 1), Point(4, 1)}, goals = {Point(9, 9), Point(4, 1)};
+	const uint64_t start = pathTimer() - base::Game::getTickFrequency();
+	LogCapture log;
+	logPathFound("dig", path, goals, 1, start);
+	const std::string text = log.text();
+	const std::string head = "Found path to dig (4, 1) Length: 2 Goals: 2 Time: ";
+	ASSERT_EQ(text.compare(0, head.size(), head), 0) << text;
+	char* end = nullptr;
+	const double ms = strtod(text.c_str() + head.size(), &end);
+	EXPECT_GE(ms, 1000.0);
+	EXPECT_LT(ms, 60000.0);
+	EXPECT_STREQ(end, "ms\n");
 }
