@@ -364,3 +364,72 @@ TEST_F(WorldRules, ThePathLogCountsMilliseconds) {
 	EXPECT_LT(ms, 60000.0);
 	EXPECT_STREQ(end, "ms\n");
 }
+
+// Each job needs its flag, and digging a tool as well: a worker given everything but that
+// does not start it
+TEST_F(WorldRules, NoJobWithoutItsFlagOrTool) {
+	const unsigned ALL = 15;
+	const struct {
+		const char* what;
+		unsigned flags;
+		bool tool;
+		int state; // the job started
+	} cases[] = {
+	    {"dig", ALL, true, Character::DIGGING},
+	    {"dig without the flag", ALL & ~Character::JOB_DIG, true, Character::IDLE},
+	    {"dig without a tool", ALL, false, Character::IDLE},
+	    {"explore", ALL, false, Character::EXPLORING},
+	    {"explore without the flag", ALL & ~Character::JOB_EXPLORE, false, Character::IDLE},
+	};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.what);
+		make();
+		Character* c = worker(Point(5, 1), k.flags);
+		if(k.tool) c->equip(item("axe1"));
+		if(strstr(k.what, "explore")) {
+			LogCapture quiet;
+			w->world->toggleExploreMarker(Point(15, 1));
+		} else {
+			w->overlay->setOrder(Point(6, 1), DigOverlay::ORDER_BLOCK);
+		}
+		think(c);
+		EXPECT_EQ(c->getJobState(), k.state);
+	}
+}
+
+// A step of one tile sideways on level ground has no action: the worker walks into the next
+// tile, and nothing is missing from the table of actions
+TEST_F(WorldRules, AStepSidewaysIsWalked) {
+	make();
+	placeChest(Point(6, 1));
+	Character* c = worker(Point(5, 1), Character::JOB_HAUL);
+	c->setCarriedGold(1);
+	think(c);
+	ASSERT_EQ(c->getJobState(), Character::DELIVERING);
+	ASSERT_EQ(c->getPath(), std::vector<Point>({Point(5, 1), Point(6, 1)}));
+	c->setPosition(vec3(5.95f, 1, -1)); // past the threshold of 0.4 beyond the centre
+	LogCapture log;
+	EXPECT_EQ(c->followPath(), 1);
+	EXPECT_EQ(log.text(), "");
+	EXPECT_TRUE(c->hasPathStep());
+}
+
+// A path without a job is dropped at the next step: the order search alone sets a path and
+// leaves the job state to the job choice
+TEST_F(WorldRules, APathWithoutAJobIsDropped) {
+	make();
+	Character* c = worker(Point(3, 1), Character::JOB_DIG);
+	c->equip(item("axe1"));
+	w->overlay->setOrder(Point(20, 2), DigOverlay::ORDER_BLOCK);
+	{
+		LogCapture quiet;
+		ASSERT_EQ(c->findDigOrder(), 2);
+	}
+	ASSERT_EQ(c->getJobState(), Character::IDLE);
+	ASSERT_TRUE(c->hasPathStep());
+	LogCapture log;
+	EXPECT_EQ(c->followPath(), 0);
+	EXPECT_EQ(log.text(), "Goal reached\n");
+	EXPECT_FALSE(c->hasPathStep());
+	EXPECT_EQ(w->world->getReservation(Point(20, 2)), nullptr);
+}
