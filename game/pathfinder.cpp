@@ -222,13 +222,9 @@ bool TraversalMap::searchTowards(const Point& start, const Goals& index, const P
                                  std::vector<Point>& path) const {
 	SearchScratch& scratch = searchScratch();
 	const int width = m_grid->getWidth();
-	if(m_visit.size() != m_flags.size()) m_visit.assign(m_flags.size(), VisitEntry{0, -1});
-	if(++m_visitMark == 0) {
-		std::fill(m_visit.begin(), m_visit.end(), VisitEntry{0, -1});
-		m_visitMark = 1;
-	}
-	const uint32_t mark = m_visitMark;
-	VisitEntry* const visit = m_visit.data();
+	// Every entry is -1 between searches: each search resets those of its nodes at the end
+	if(m_visit.size() != m_flags.size()) m_visit.assign(m_flags.size(), -1);
+	int32_t* const visit = m_visit.data();
 	beginPackedColumns();
 	const TraversalMove* const table = getMoveTable();
 
@@ -257,24 +253,23 @@ bool TraversalMap::searchTowards(const Point& start, const Goals& index, const P
 			const Point m(x, y);
 			if(!m_grid->inBounds(m)) return false;
 			const float step = (float)(std::abs(from.x - m.x) + std::abs(from.y - m.y));
-			VisitEntry& entry = visit[m.x + (size_t)m.y * width];
-			if(entry.mark != mark) {
+			int32_t& entry = visit[m.x + (size_t)m.y * width];
+			if(entry < 0) {
 				Point nearest = parentNearest;
 				const float h = std::sqrt((float)index.nearestSquared(m, nearest));
 				const float cost = h == 0 ? -1.0f : base + step + h;
-				entry.mark = mark;
-				entry.node = (int)nodes.size();
+				entry = (int)nodes.size();
 				if(h != 0) open.push(heapKey(cost, (int)nodes.size()));
 				nodes.push_back(Node{m, id, cost, h, true, nearest});
 				return h == 0;
 			}
-			Node& existing = nodes[entry.node];
+			Node& existing = nodes[entry];
 			// A goal's cost stays -1
 			if(existing.h != 0) {
 				const float cost = base + step + existing.h;
 				if(cost > existing.cost) {
 					existing.cost = cost;
-					if(existing.open) open.push(heapKey(cost, entry.node));
+					if(existing.open) open.push(heapKey(cost, entry));
 				}
 			}
 			return false;
@@ -296,6 +291,7 @@ bool TraversalMap::searchTowards(const Point& start, const Goals& index, const P
 			}
 		}
 	}
+	for(const Node& n : nodes) visit[n.position.x + (size_t)n.position.y * width] = -1;
 	if(goal < 0) return false;
 
 	size_t count = 0;

@@ -135,13 +135,8 @@ private:
 	// Scratch kept between calls so that floods and searches do not allocate
 	mutable std::vector<uint32_t> m_stamp;
 	mutable uint32_t m_stampValue = 0;
-	// Path search: per tile, the search mark when it has a node, and that node's index
-	struct VisitEntry {
-		uint32_t mark;
-		int32_t node;
-	};
-	mutable std::vector<VisitEntry> m_visit;
-	mutable uint32_t m_visitMark = 0;
+	// Path search: per tile, the index of its node in the search under way, else -1
+	mutable std::vector<int32_t> m_visit;
 	mutable std::vector<Point> m_queue;
 	mutable std::vector<Point> m_moves;
 	struct MoveCacheEntry {

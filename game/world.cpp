@@ -97,7 +97,7 @@ void World::clear() {
 	m_floodCache.clear();
 	// A new or loaded world changes every tile: start the refresh's knowledge afresh
 	m_kindSnapshot.clear();
-	m_rules.clear();
+	m_ruleIndex.clear();
 	// A worker's destructor must not reach back into lists that are being emptied
 	std::vector<Character*> workers;
 	workers.swap(m_characters);
@@ -147,10 +147,44 @@ uint64_t World::allowedMoves(uint64_t code) {
 	return allowed;
 }
 
-const World::TileRules& World::rulesAt(int x, int y) {
-	TileRules& r = m_rules[x + (size_t)y * m_grid->getWidth()];
-	if(!r.valid) r = computeRules(m_grid->getKindData(), x, y);
+World::TileRules World::rulesAt(int x, int y) {
+	uint16_t& number = m_ruleIndex[x + (size_t)y * m_grid->getWidth()];
+	if(number) return m_ruleTable[number];
+	const TileRules r = computeRules(m_grid->getKindData(), x, y);
+	number = internRules(r);
 	return r;
+}
+
+uint16_t World::internRules(const TileRules& r) {
+	auto slotOf = [&](const TileRules& t) {
+		const uint64_t h = (t.forward * 0x9e3779b97f4a7c15ull) ^ (t.mirrored * 0xc2b2ae3d27d4eb4full) ^ t.flagged;
+		return (size_t)((h ^ h >> 29) * 0xbf58476d1ce4e5b9ull >> 32) & (m_ruleSlots.size() - 1);
+	};
+	if(m_ruleTable.empty()) m_ruleTable.resize(1);
+	if(m_ruleSlots.size() < 2 * m_ruleTable.size()) {
+		// At most half full: grown, every rule entered again
+		size_t slots = 1024;
+		while(slots < 4 * m_ruleTable.size()) slots *= 2; // a power of two, for the mask
+		m_ruleSlots.assign(slots, 0);
+		for(size_t k = 1; k < m_ruleTable.size(); ++k) {
+			size_t s = slotOf(m_ruleTable[k]);
+			while(m_ruleSlots[s]) s = (s + 1) & (m_ruleSlots.size() - 1);
+			m_ruleSlots[s] = (uint16_t)k;
+		}
+	}
+	for(size_t s = slotOf(r);; s = (s + 1) & (m_ruleSlots.size() - 1)) {
+		const uint16_t k = m_ruleSlots[s];
+		if(!k) break;
+		const TileRules& t = m_ruleTable[k];
+		if(t.forward == r.forward && t.mirrored == r.mirrored && t.flagged == r.flagged) return k;
+	}
+	// A full table leaves the tile's rules to be computed each time they are asked for
+	if(m_ruleTable.size() > UINT16_MAX) return 0;
+	size_t s = slotOf(r);
+	while(m_ruleSlots[s]) s = (s + 1) & (m_ruleSlots.size() - 1);
+	m_ruleSlots[s] = (uint16_t)m_ruleTable.size();
+	m_ruleTable.push_back(r);
+	return m_ruleSlots[s];
 }
 
 World::TileRules* World::findOldRules(size_t index) {
@@ -159,7 +193,7 @@ World::TileRules* World::findOldRules(size_t index) {
 	return it != m_oldRules.end() && it->first == index ? &it->second : nullptr;
 }
 
-const World::TileRules& World::oldRulesAt(int x, int y) {
+World::TileRules World::oldRulesAt(int x, int y) {
 	TileRules* old = findOldRules(x + (size_t)y * m_grid->getWidth());
 	if(!old) return rulesAt(x, y);
 	// Until the refresh is done the snapshot still holds the kinds before the changes
@@ -172,11 +206,11 @@ void World::forgetRulesAround(const Point& c) {
 	for(int y = std::max(0, c.y - READ_ABOVE); y <= std::min(h - 1, c.y + READ_BELOW); ++y)
 		for(int x = std::max(0, c.x - READ_RIGHT); x <= std::min(w - 1, c.x + READ_LEFT); ++x) {
 			const size_t i = x + (size_t)y * w;
-			TileRules& r = m_rules[i];
+			uint16_t& number = m_ruleIndex[i];
 			// The first look at a tile in this refresh keeps the rules before the changes
 			// (computed from the snapshot when asked for)
-			m_oldRules.push_back(std::make_pair(i, r));
-			r.valid = false;
+			m_oldRules.push_back(std::make_pair(i, number ? m_ruleTable[number] : TileRules()));
+			number = 0;
 		}
 }
 
@@ -449,7 +483,7 @@ void World::floodMap(size_t index, const Point& tile) {
 		const uint8_t* kinds = m_grid->getKindData();
 		m_kindSnapshot.assign(kinds, kinds + n);
 		m_snapshotEdits = m_grid->getEditCount();
-		m_rules.assign(n, TileRules());
+		m_ruleIndex.assign(n, 0);
 		beginSearch(n);
 	}
 	// The flags are a pure flood of the snapshot's kinds only when the grid still matches it
@@ -550,7 +584,7 @@ void World::takeChangedCells(std::vector<Point>& out) {
 		// Nothing known yet: every map counts as changed
 		m_kindSnapshot.assign(kinds, kinds + n);
 		m_snapshotEdits = m_grid->getEditCount();
-		m_rules.assign(n, TileRules());
+		m_ruleIndex.assign(n, 0);
 		for(FloodCache& c : m_floodCache) c.valid = false;
 		return;
 	}
@@ -571,7 +605,7 @@ void World::takeChangedCells(std::vector<Point>& out) {
 	if(out.size() <= MAX_FORGOTTEN_CELLS)
 		for(const Point& c : out) forgetRulesAround(c);
 	else
-		m_rules.assign(n, TileRules()); // past this many changes starting over costs less
+		m_ruleIndex.assign(n, 0); // past this many changes starting over costs less
 	// A tile in the boxes of several cells keeps what its first look found
 	std::stable_sort(m_oldRules.begin(), m_oldRules.end(),
 	                 [](const std::pair<size_t, TileRules>& a, const std::pair<size_t, TileRules>& b) {

@@ -171,8 +171,10 @@ private:
 	TileRules computeRules(const uint8_t* kinds, int x, int y);
 	uint64_t allowedMoves(uint64_t code);
 	// The rules of a tile now, and as they were before the changes of this refresh
-	const TileRules& rulesAt(int x, int y);
-	const TileRules& oldRulesAt(int x, int y);
+	TileRules rulesAt(int x, int y);
+	TileRules oldRulesAt(int x, int y);
+	// The number of the rules in m_ruleTable, entered there when new; 0 once the table is full
+	uint16_t internRules(const TileRules& rules);
 	void forgetRulesAround(const Point& cell);
 	// Brings a map whose flood a change touched up to date without a new flood: moves gained
 	// are followed, and moves lost are bridged by short detours or the tiles behind them are
@@ -217,7 +219,12 @@ private:
 	std::vector<uint8_t> m_kindSnapshot;
 	uint64_t m_snapshotEdits = 0; // the grid's edit count the snapshot matches
 	std::vector<Rect> m_editBoxes;
-	std::vector<TileRules> m_rules; // from the grid; a refresh forgets those around each change it sees
+	// The rules of the grid's tiles as numbers into m_ruleTable (0: not known yet); a refresh
+	// forgets those around each change it sees. A world has few distinct rules, so each is kept
+	// once: 2 bytes a tile rather than the 24 of the rules themselves.
+	std::vector<uint16_t> m_ruleIndex;
+	std::vector<TileRules> m_ruleTable; // entry 0 unused
+	std::vector<uint16_t> m_ruleSlots;  // open addressing over m_ruleTable's numbers, 0 empty
 	// Before the changes of this refresh, by tile index; not valid: to be computed from the snapshot
 	std::vector<std::pair<size_t, TileRules>> m_oldRules;
 	TileRules* findOldRules(size_t index);
