@@ -161,7 +161,9 @@ TraversalMap::~TraversalMap() {}
 void TraversalMap::clear() {
 	// Maps nobody took are cleared at every refresh: one already clear costs nothing
 	if(m_allClear) return;
-	std::fill(m_flags.begin(), m_flags.end(), (uint8_t)0);
+	const size_t width = (size_t)m_grid->getWidth();
+	std::fill(m_flags.begin() + m_rowLow * width, m_flags.begin() + m_rowHigh * width, (uint8_t)0);
+	m_rowLow = m_rowHigh = 0;
 	m_allClear = true;
 	changedAll();
 }
@@ -174,7 +176,17 @@ void TraversalMap::changedAll() {
 void TraversalMap::setFlagsAt(size_t index, uint8_t flags) {
 	if(index >= m_flags.size() || m_flags[index] == flags) return;
 	m_flags[index] = flags;
-	if(flags) m_allClear = false;
+	if(flags) {
+		const int row = (int)(index / (size_t)m_grid->getWidth());
+		if(m_allClear || m_rowLow == m_rowHigh) {
+			m_rowLow = row;
+			m_rowHigh = row + 1;
+		} else {
+			m_rowLow = std::min(m_rowLow, row);
+			m_rowHigh = std::max(m_rowHigh, row + 1);
+		}
+		m_allClear = false;
+	}
 	if(m_changes.size() >= changeListLimit()) {
 		changedAll();
 		return;
@@ -355,14 +367,17 @@ void TraversalMap::flood(int sx, int sy) {
 	if(!canStand(sx, sy)) return;
 	// A flood again over a map that had flags mostly changes few of them: the old flags are
 	// kept aside, so that the changes can be listed for the map's readers
+	// kept aside, so that the changes can be listed for the map's readers. Only the rows that
+	// can hold flags are kept and cleared.
 	std::vector<uint8_t>& old = floodScratch();
 	const bool compare = !m_allClear;
+	const int width = m_grid->getWidth();
+	const int oldLow = compare ? m_rowLow : 0, oldHigh = compare ? m_rowHigh : 0;
 	if(compare) {
-		old.assign(m_flags.begin(), m_flags.end());
-		std::fill(m_flags.begin(), m_flags.end(), (uint8_t)0);
+		old.assign(m_flags.begin() + (size_t)oldLow * width, m_flags.begin() + (size_t)oldHigh * width);
+		std::fill(m_flags.begin() + (size_t)oldLow * width, m_flags.begin() + (size_t)oldHigh * width, (uint8_t)0);
 	}
 	m_allClear = false;
-	const int width = m_grid->getWidth();
 	// A tile gets ACCESSIBLE as it joins the queue: the flag is the visited mark, and every
 	// visited tile ends up accessible
 	uint8_t* const flags = m_flags.data();
@@ -440,8 +455,16 @@ void TraversalMap::flood(int sx, int sy) {
 
 	m_accessibleCount = (int64_t)m_queue.size();
 	logPrint("Traversal: %d accessible, %d reachable\n", (int)m_accessibleCount, (int)reachable);
+	// The flags lie in the rows of the visited tiles, from one below to three above them
+	int low = sy, high = sy;
+	for(const Point& p : m_queue) {
+		low = std::min(low, p.y);
+		high = std::max(high, p.y);
+	}
+	m_rowLow = std::max(low - 1, 0);
+	m_rowHigh = std::min(high + 4, m_grid->getHeight());
 	if(compare)
-		listChanges(old);
+		listChanges(old, oldLow, oldHigh);
 	else
 		changedAll();
 }
@@ -451,35 +474,41 @@ std::vector<uint8_t>& TraversalMap::floodScratch() {
 	return scratch;
 }
 
-void TraversalMap::listChanges(const std::vector<uint8_t>& old) {
-	const size_t n = m_flags.size(), limit = changeListLimit();
-	const uint8_t* a = old.data();
-	const uint8_t* b = m_flags.data();
+void TraversalMap::listChanges(const std::vector<uint8_t>& old, int oldLow, int oldHigh) {
+	const size_t width = (size_t)m_grid->getWidth(), limit = changeListLimit();
 	const uint64_t firstRevision = m_revision;
 	const size_t firstListed = m_changes.size();
-	size_t i = 0;
-	for(; i + 8 <= n; i += 8) {
-		uint64_t x, y;
-		memcpy(&x, a + i, 8);
-		memcpy(&y, b + i, 8);
-		if(x == y) continue;
-		for(size_t j = i; j < i + 8; ++j)
-			if(a[j] != b[j]) {
+	// Outside the old rows every old flag was 0; outside both row ranges both are
+	const size_t begin = (size_t)std::min(oldLow, m_rowLow) * width;
+	const size_t end = (size_t)std::max(oldHigh, m_rowHigh) * width;
+	const size_t oldBegin = (size_t)oldLow * width, oldEnd = (size_t)oldHigh * width;
+	static const uint8_t zeros[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+	const uint8_t* b = m_flags.data();
+	auto oldAt = [&](size_t j) { return j >= oldBegin && j < oldEnd ? old[j - oldBegin] : (uint8_t)0; };
+	// In blocks of 8 within each part (before, inside and after the old rows)
+	const size_t cuts[4] = {begin, std::max(begin, std::min(oldBegin, end)), std::min(end, std::max(oldEnd, begin)), end};
+	for(int part = 0; part < 3; ++part) {
+		size_t i = cuts[part];
+		const size_t partEnd = cuts[part + 1];
+		for(; i < partEnd; ++i) {
+			if(i + 8 <= partEnd) {
+				uint64_t x, y;
+				memcpy(&x, part == 1 ? &old[i - oldBegin] : zeros, 8);
+				memcpy(&y, b + i, 8);
+				if(x == y) {
+					i += 7;
+					continue;
+				}
+			}
+			if(oldAt(i) != b[i]) {
 				if(m_changes.size() >= limit) {
 					changedAll();
 					return;
 				}
-				m_changes.push_back((uint32_t)j);
+				m_changes.push_back((uint32_t)i);
 			}
-	}
-	for(; i < n; ++i)
-		if(a[i] != b[i]) {
-			if(m_changes.size() >= limit) {
-				changedAll();
-				return;
-			}
-			m_changes.push_back((uint32_t)i);
 		}
+	}
 	m_revision = firstRevision + (m_changes.size() - firstListed);
 }
 

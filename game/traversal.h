@@ -119,7 +119,7 @@ private:
 	// Every flag changed at once
 	void changedAll();
 	// Lists the tiles whose flags differ from the old ones
-	void listChanges(const std::vector<uint8_t>& old);
+	void listChanges(const std::vector<uint8_t>& old, int oldLow, int oldHigh);
 	// A list longer than this costs its readers more than looking at everything
 	size_t changeListLimit() const { return std::max<size_t>(4096, m_flags.size() / 16); }
 	static std::vector<uint8_t>& floodScratch();
@@ -128,6 +128,7 @@ private:
 	std::vector<uint8_t> m_flags;
 	int64_t m_accessibleCount;
 	bool m_allClear = true; // every flag is 0
+	int m_rowLow = 0, m_rowHigh = 0; // outside these rows every flag is 0
 	uint64_t m_revision = 0;
 	uint64_t m_listedFrom = 0; // revision of the last change that was not listed
 	std::vector<uint32_t> m_changes;
