@@ -4,6 +4,8 @@
 #include "game/shop.h"
 #include "tests/game/world_fixture.h"
 
+#include "src/model/model.h"
+
 #include "base/src/game.h"
 #include "base/src/random.h"
 
@@ -432,4 +434,41 @@ TEST_F(WorldRules, APathWithoutAJobIsDropped) {
 	EXPECT_EQ(log.text(), "Goal reached\n");
 	EXPECT_FALSE(c->hasPathStep());
 	EXPECT_EQ(w->world->getReservation(Point(20, 2)), nullptr);
+}
+
+// A finished dig refreshes the maps around the tile at once: the block placed beside the
+// worker is no longer walkable, the tile dug out behind it is
+TEST_F(WorldRules, AFinishedDigRefreshesTheMaps) {
+	const struct {
+		int order;
+		Point tile;
+		bool accessible;
+	} cases[] = {{DigOverlay::ORDER_BLOCK, {7, 1}, false}, {DigOverlay::ORDER_DIG, {5, 1}, true}};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.order);
+		make({
+		    "##########", // y 3
+		    "#........#", // y 2
+		    "#....#...#", // y 1
+		    "##########", // y 0
+		});
+		base::bmodel::Model empty;
+		script::Variable soft;
+		soft["hardness"] = 0.0;
+		{
+			LogCapture quiet;
+			w->grid->addTileset(soft, &empty, nullptr);
+		}
+		Character* c = worker(Point(6, 1), Character::JOB_DIG);
+		c->equip(item("axe1"));
+		w->overlay->setOrder(k.tile, k.order);
+		ASSERT_EQ(c->getTraversalMap()->isAccessible(k.tile), !k.accessible);
+		think(c);
+		ASSERT_EQ(c->getJobTile(), k.tile);
+		{
+			LogCapture quiet;
+			EXPECT_EQ(c->digWork(), 0);
+		}
+		EXPECT_EQ(c->getTraversalMap()->isAccessible(k.tile), k.accessible);
+	}
 }
