@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -471,4 +472,87 @@ TEST_F(WorldRules, AFinishedDigRefreshesTheMaps) {
 		}
 		EXPECT_EQ(c->getTraversalMap()->isAccessible(k.tile), k.accessible);
 	}
+}
+
+// With an order directly below it the worker steps aside by the first move of its tile, in
+// the order the moves are listed: the walk to the left (a row's mirrored destination comes
+// before its forward one) when the order can be worked from there
+TEST_F(WorldRules, TheStepAsideIsTheFirstMoveListed) {
+	make({
+	    "####################", // y 4
+	    "#..................#", // y 3
+	    "#..................#", // y 2
+	    "####################", // y 1
+	    "####################", // y 0
+	});
+	Character* c = worker(Point(10, 2), Character::JOB_DIG);
+	c->equip(item("axe1"));
+	w->overlay->setOrder(Point(10, 1), DigOverlay::ORDER_DIG);
+	ASSERT_TRUE(c->getTraversalMap()->canWorkOn(Point(10, 1), Point(9, 2)));
+	int found;
+	{
+		LogCapture quiet;
+		found = c->findDigOrder();
+	}
+	EXPECT_EQ(found, 2);
+	EXPECT_EQ(c->getPath(), std::vector<Point>({Point(10, 2), Point(9, 2)}));
+	EXPECT_EQ(c->getPathIndex(), 0u);
+}
+
+// A refresh around a dug tile wakes what lay on it, gold and equipment alike
+TEST_F(WorldRules, ARefreshWakesEveryKindOfItem) {
+	for(const char* name : {"gold", "axe0", "bag0"}) {
+		SCOPED_TRACE(name);
+		make({
+		    "##########", // y 4
+		    "#........#", // y 3
+		    "#........#", // y 2
+		    "#....#...#", // y 1
+		    "##########", // y 0
+		});
+		Item* lying = lay(name, Point(5, 2));
+		ASSERT_FALSE(lying->isFalling());
+		w->grid->setTile(5, 1, TileGrid::EMPTY, 0);
+		{
+			LogCapture quiet;
+			w->world->tileChanged(Point(5, 1));
+		}
+		EXPECT_TRUE(lying->isFalling());
+	}
+}
+
+// A dig stops as soon as its tile carries no work order: an explore marker placed over it
+// ends the swinging as clearing it does
+TEST_F(WorldRules, ADigEndsWhenItsOrderIsReplacedByAMarker) {
+	for(int replaced : {0, (int)DigOverlay::ORDER_EXPLORE}) {
+		SCOPED_TRACE(replaced);
+		make();
+		Character* c = worker(Point(5, 1), Character::JOB_DIG);
+		c->equip(item("axe1"));
+		w->overlay->setOrder(Point(6, 1), DigOverlay::ORDER_BLOCK);
+		think(c);
+		ASSERT_EQ(c->getJobTile(), Point(6, 1));
+		w->overlay->setOrder(Point(6, 1), replaced);
+		LogCapture log;
+		EXPECT_EQ(c->digWork(), 0);
+		EXPECT_EQ(log.text(), "Dig cancelled\n");
+		EXPECT_EQ(w->grid->getKind(Point(6, 1)), TileGrid::EMPTY);
+		EXPECT_EQ(c->getJobState(), Character::IDLE);
+	}
+}
+
+// Waking an item that already falls changes nothing: it stays in the active list once, so it
+// does not fall twice as fast
+TEST_F(WorldRules, WakingAFallingItemChangesNothing) {
+	make();
+	Item* gold = item("gold");
+	{
+		LogCapture quiet;
+		gold->drop(w->grid.get(), Point(5, 3));
+	}
+	w->step(0); // joins the active list
+	ASSERT_EQ(std::count(w->active.begin(), w->active.end(), gold), 1);
+	gold->wake();
+	w->step(0.001f);
+	EXPECT_EQ(std::count(w->active.begin(), w->active.end(), gold), 1);
 }
