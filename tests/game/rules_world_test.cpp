@@ -556,3 +556,45 @@ TEST_F(WorldRules, WakingAFallingItemChangesNothing) {
 	w->step(0.001f);
 	EXPECT_EQ(std::count(w->active.begin(), w->active.end(), gold), 1);
 }
+
+// An item that falls again before the worker picks it up is left alone and the job ends,
+// even while it passes the worker's own tile
+TEST_F(WorldRules, AFallingTargetIsNotPickedUp) {
+	make();
+	placeChest(Point(2, 1));
+	Character* c = worker(Point(5, 1), Character::JOB_HAUL);
+	Item* gold = lay("gold", Point(5, 1));
+	think(c);
+	ASSERT_EQ(c->getTarget(), gold);
+	gold->wake();
+	ASSERT_EQ(gold->getTile(), Point(5, 1));
+	think(c);
+	EXPECT_EQ(c->getCarriedGold(), 0);
+	EXPECT_EQ(c->getTarget(), nullptr);
+	EXPECT_EQ(c->getJobState(), Character::IDLE);
+	EXPECT_EQ(w->world->getGoldItems().size(), 1u);
+}
+
+// A falling worker does not think: it takes no job on its way down, though gold lies in reach
+// of the map it had
+TEST_F(WorldRules, AFallingWorkerTakesNoJob) {
+	make({
+	    "##############################", // y 5
+	    "#............................#", // y 4
+	    "#............................#", // y 3
+	    "#............................#", // y 2
+	    "##############################", // y 1
+	    "##############################", // y 0
+	});
+	placeChest(Point(3, 2));
+	Character* c = worker(Point(10, 2), Character::JOB_HAUL);
+	lay("gold", Point(14, 2));
+	w->grid->setTile(10, 1, TileGrid::EMPTY, 0); // the ground under it gone
+	LogCapture quiet;
+	for(int i = 0; i < 5; ++i) {
+		c->update(0.01f);
+		ASSERT_TRUE(c->isFalling());
+		EXPECT_EQ(c->getJobState(), Character::IDLE);
+		EXPECT_EQ(c->getTarget(), nullptr);
+	}
+}
