@@ -598,3 +598,28 @@ TEST_F(WorldRules, AFallingWorkerTakesNoJob) {
 		EXPECT_EQ(c->getTarget(), nullptr);
 	}
 }
+
+// A worker whose ground goes starts to fall and gives up its job and its claim at once
+TEST_F(WorldRules, AWorkerThatStartsToFallDropsItsJob) {
+	make({
+	    "##############################", // y 5
+	    "#............................#", // y 4
+	    "#............................#", // y 3
+	    "#............................#", // y 2
+	    "##############################", // y 1
+	    "##############################", // y 0
+	});
+	placeChest(Point(3, 2));
+	Character* c = worker(Point(10, 2), Character::JOB_HAUL);
+	Item* gold = lay("gold", Point(14, 2));
+	think(c);
+	ASSERT_EQ(c->getTarget(), gold);
+	w->grid->setTile(10, 1, TileGrid::EMPTY, 0);
+	LogCapture log;
+	c->update(0.01f);
+	EXPECT_TRUE(contains(log.text(), "Falling (Nameless)\n"));
+	EXPECT_TRUE(c->isFalling());
+	EXPECT_EQ(c->getJobState(), Character::IDLE);
+	EXPECT_EQ(c->getTarget(), nullptr);
+	EXPECT_EQ(gold->getClaimer(), nullptr);
+}
