@@ -12,6 +12,7 @@
 #include "src/model/animator.h"
 #include "tests/audio/openal_context.h"
 #include "src/model/model.h"
+#include "src/model/skeleton.h"
 #include "src/scene/resources.h"
 #include "base/src/random.h"
 
@@ -205,14 +206,22 @@ TEST_F(WorkerGLTest, ADiggerSwingsUntilTheTileGivesWayAndItsGoldDrops) {
 		}
 		world->overlay->setOrder(Point(7, 1), DigOverlay::ORDER_DIG);
 		int swings = 0;
+		bool inHand = false; // the pick drawn on the hand bone while swinging
 		played.clear();
+		base::bmodel::Skeleton* skeleton = c->getAnimator()->getSkeleton();
+		const int back = skeleton->getBoneIndex("prop_back1"), hand = skeleton->getBoneIndex("prop_hand");
+		ASSERT_NE(back, hand);
+		EXPECT_EQ(back, c->getToolDrawBone());
 		const bool dug = runUntil(
 		    [&] {
 			    swings = std::max(swings, c->getSwingCount());
+			    inHand = inHand || c->getToolDrawBone() == hand;
 			    return !world->grid->isBlocked(7, 1);
 		    },
 		    30, c);
 		ASSERT_TRUE(dug) << k.tool;
+		EXPECT_TRUE(inHand);
+		EXPECT_EQ(back, c->getToolDrawBone()) << "back on the bag bone once the dig is done";
 		EXPECT_EQ(1u, played.count("Dig"));
 		// The dig ends on the step of its last sound, which also resets the count: the last
 		// count seen is two half swings per earlier sound
