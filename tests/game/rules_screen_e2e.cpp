@@ -1,7 +1,8 @@
-// Rules of the game's screen that a player sees and that the other screen tests leave open:
-// the options' resolution list. The real game state in its window, a hand-made world loaded
-// from "exit.sav" (see play_fixture.h).
+// Rules of the game's screen and start that a player sees and that the other screen tests
+// leave open: the options' resolution list and the start of a world without ground. The real
+// game state in its window (see play_fixture.h).
 #include "base/src/window.h"
+#include "game/tilemap.h"
 #include "src/gui/any.h"
 #include "src/gui/combobox.h"
 #include "src/gui/listbox.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using testing_play::printed;
@@ -60,6 +62,52 @@ TEST_F(ScreenRules, TheResolutionListOffersTheDisplayModes) {
 	EXPECT_EQ(base::Game::getSize(), Point(1024, 768));
 	EXPECT_EQ(demo->getGui()->getRootWidget()->getSize(), Point(1024, 768));
 	EXPECT_TRUE(printed(demo->getConsole(), "[Resized to 1024x768]"));
+}
+
+// A world of a fixed seed whose caves are hollowed out everywhere: under the start column
+// there is no ground until the grid's bottom row
+class GroundlessStart : public testing_play::GameFolder {
+protected:
+	void SetUp() override {
+		GameFolder::SetUp();
+		if(!m_game) return;
+		addDefinitions("zopen.def", "map.size = (64, 48)\nmap.seed = 5\nmap.clear.threshold = -100\n");
+		m_context.reset(new testing_audio::ScopedContext());
+		ASSERT_TRUE(audio::createSystem());
+		demo = new Demo();
+		m_game->setState(demo);
+		play.reset(new testing_play::Player(demo, audio::getSystem()));
+	}
+	void TearDown() override {
+		if(!m_game) return;
+		play.reset();
+		delete demo;
+		audio::destroySystem();
+		m_context.reset();
+		GameFolder::TearDown();
+	}
+
+	Demo* demo = nullptr;
+	std::unique_ptr<testing_play::Player> play;
+	std::unique_ptr<testing_audio::ScopedContext> m_context;
+};
+
+// The ground under the start column comes out at 1 (the top of the bottom row): the start
+// tile is raised to row 2, where the chest and the first worker stand on the start area
+TEST_F(GroundlessStart, AStartWithoutGroundIsPlacedOnRowTwo) {
+	ASSERT_TRUE(play->stepUntil(
+	    [&] {
+		    usleep(2000);
+		    return !demo->isGenerating();
+	    },
+	    5000));
+	const TileGrid* grid = demo->getTileGrid();
+	// Open from the start row (height - 30) down to the top of the stamped area
+	for(int y = 8; y <= 48 - 30; ++y) ASSERT_EQ(grid->getKind(32, y), TileGrid::EMPTY) << y;
+	ASSERT_EQ(demo->getWorld()->getCharacters().size(), 1u);
+	EXPECT_EQ(demo->getShop()->getPosition(), vec3(29, 2, -2));
+	EXPECT_EQ(demo->getWorld()->getCharacters()[0]->getTile(), Point(32, 2));
+	EXPECT_EQ(demo->getCamera()->getPosition(), vec3(32, 4, 8));
 }
 
 } // namespace
