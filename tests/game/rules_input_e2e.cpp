@@ -1,0 +1,62 @@
+// Rules of the player's input on the world that the other input tests leave open, through the
+// real game state on the hand-made world of play_fixture.h.
+#include "game/digoverlay.h"
+#include "tests/game/play_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing_play::RoomGame;
+
+namespace {
+
+class InputRules : public RoomGame {
+protected:
+	// The order kinds of row y, x from x0 to x1, as digits ('.' for none)
+	std::string orders(int y, int x0, int x1) const {
+		std::string row;
+		for(int x = x0; x <= x1; ++x) {
+			const int kind = demo->getDigOverlay()->getOrder(x, y);
+			row += kind ? (char)('0' + kind) : '.';
+		}
+		return row;
+	}
+};
+
+// The right button pressed during a drag cancels it even while the left one stays down: letting
+// go of the right and then of the left places nothing, and keeps the tool (the right click
+// ended with the left held, so it cancels nothing else)
+TEST_F(InputRules, TheRightButtonCancelsADragAlsoWithTheLeftHeld) {
+	resume();
+	worker()->setJobFlags(0);
+	play->key(KEY_SPACE);
+	play->key(KEY_1);
+	play->pointAtTile(Point(34, 19));
+	play->step();
+	play->button(1, true);
+	play->step();
+	play->pointAtTile(Point(37, 19));
+	play->step();
+	play->button(3, true); // left and right held
+	play->step();
+	play->button(3, false); // the left alone
+	play->step(2);
+	play->button(1, false);
+	play->step(2);
+	EXPECT_EQ(orders(19, 33, 38), "......");
+	EXPECT_EQ(demo->getTool(), DigOverlay::ORDER_DIG);
+
+	// The same drag without the right button orders the rock of its box
+	play->pointAtTile(Point(34, 19));
+	play->step();
+	play->button(1, true);
+	play->step();
+	play->pointAtTile(Point(37, 19));
+	play->step(2);
+	play->button(1, false);
+	play->step(2);
+	EXPECT_EQ(orders(19, 33, 38), ".1111.");
+}
+
+} // namespace
