@@ -6,6 +6,7 @@
 #include "src/gui/any.h"
 #include "src/gui/combobox.h"
 #include "src/gui/listbox.h"
+#include "src/gui/table.h"
 #include "tests/game/play_fixture.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,30 @@ TEST_F(ScreenRules, TheResolutionListOffersTheDisplayModes) {
 	EXPECT_EQ(base::Game::getSize(), Point(1024, 768));
 	EXPECT_EQ(demo->getGui()->getRootWidget()->getSize(), Point(1024, 768));
 	EXPECT_TRUE(printed(demo->getConsole(), "[Resized to 1024x768]"));
+}
+
+// Each job cell of the worker list switches its own job alone, and back: dig, haul, fight,
+// explore for the columns after the state and the name
+TEST_F(ScreenRules, EachJobCellSwitchesItsOwnJob) {
+	resume();
+	play->key(KEY_F4);
+	gui::Table* jobs = demo->getGui()->getWidget<gui::Table>("jobs");
+	ASSERT_EQ(jobs->getRowCount(), 1u);
+	const struct {
+		unsigned column, job;
+	} cells[] = {{2, 1}, {3, 2}, {4, 4}, {5, 8}}; // dig, haul, fight, explore
+	const unsigned all = 15;
+	ASSERT_EQ(worker()->getJobFlags(), all);
+	for(const auto& c : cells) {
+		SCOPED_TRACE(c.column);
+		const Rect& r = jobs->getCell(0, c.column)->getRect();
+		play->click(Point(r.x + r.w / 2, r.y + r.h / 2));
+		EXPECT_EQ(worker()->getJobFlags(), all & ~c.job);
+		EXPECT_FALSE(jobs->getCell(0, c.column)->isSelected());
+		play->click(Point(r.x + r.w / 2, r.y + r.h / 2));
+		EXPECT_EQ(worker()->getJobFlags(), all);
+		EXPECT_TRUE(jobs->getCell(0, c.column)->isSelected());
+	}
 }
 
 // A world of a fixed seed whose caves are hollowed out everywhere: under the start column
