@@ -59,4 +59,22 @@ TEST_F(InputRules, TheRightButtonCancelsADragAlsoWithTheLeftHeld) {
 	EXPECT_EQ(orders(19, 33, 38), ".1111.");
 }
 
+// '-' slows a running game but leaves a paused one alone: paused at speed 3 it stays paused,
+// and the pause key resumes at speed 3
+TEST_F(InputRules, MinusLeavesAPausedGameAlone) {
+	resume();
+	play->clickWidget("s3");
+	play->key(KEY_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	play->key(KEY_MINUS);
+	EXPECT_TRUE(demo->isPaused());
+	EXPECT_EQ(demo->getSpeed(), 3.0f);
+	play->key(KEY_SPACE);
+	EXPECT_FALSE(demo->isPaused());
+	EXPECT_EQ(demo->getSpeed(), 3.0f);
+	play->key(KEY_MINUS);
+	EXPECT_FALSE(demo->isPaused());
+	EXPECT_EQ(demo->getSpeed(), 2.0f);
+}
+
 } // namespace
