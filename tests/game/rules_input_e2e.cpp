@@ -1,8 +1,11 @@
 // Rules of the player's input on the world that the other input tests leave open, through the
 // real game state on the hand-made world of play_fixture.h.
 #include "game/digoverlay.h"
+#include "game/shop.h"
+#include "game/visibilitymap.h"
 #include "tests/game/play_fixture.h"
 
+#include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +78,43 @@ TEST_F(InputRules, MinusLeavesAPausedGameAlone) {
 	play->key(KEY_MINUS);
 	EXPECT_FALSE(demo->isPaused());
 	EXPECT_EQ(demo->getSpeed(), 2.0f);
+}
+
+// Alt with F12 twice: everything seen, then everything hidden but the tiles nearer the chest's
+// tile than 5 (one at exactly 5 stays hidden). The tiles looked at lie on the side away from
+// the worker, which sees 8 tiles around itself.
+TEST_F(InputRules, AltF12HidesAllButFiveTilesAroundTheChest) {
+	resume();
+	play->key(KEY_SPACE);
+	play->chord(KEY_LALT, KEY_F12);
+	play->chord(KEY_LALT, KEY_F12);
+	const VisibilityMap* seen = demo->getVisibility();
+	const Point chest = demo->getShop()->getTile();
+	ASSERT_FALSE(seen->isVisible(Point(0, 0)));
+	const struct {
+		Point offset;
+		bool visible;
+	} cases[] = {{Point(-4, 0), true}, {Point(-3, 3), true}, {Point(-4, 2), true},
+	             {Point(-5, 0), false}, {Point(-4, 3), false}, {Point(-3, 4), false}};
+	for(const auto& c : cases)
+		EXPECT_EQ(seen->isVisible(chest + c.offset), c.visible) << c.offset.x << "," << c.offset.y;
+}
+
+// The listener sits at the camera every step, also while paused: after a keyboard pan the
+// sound is heard from where the camera went
+TEST_F(InputRules, TheListenerFollowsTheCamera) {
+	resume();
+	play->key(KEY_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	play->hold(KEY_D, true);
+	play->step(20);
+	play->hold(KEY_D, false);
+	play->step();
+	const vec3 camera = demo->getCamera()->getPosition();
+	ASSERT_GT(camera.x, 32.5f) << "the camera moved";
+	float listener[3] = {0, 0, 0};
+	alGetListenerfv(AL_POSITION, listener);
+	EXPECT_EQ(vec3(listener[0], listener[1], listener[2]), camera);
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include "src/gui/combobox.h"
 #include "src/gui/listbox.h"
 #include "src/gui/table.h"
+#include "src/gui/textbox.h"
 #include "tests/game/play_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +89,29 @@ TEST_F(ScreenRules, EachJobCellSwitchesItsOwnJob) {
 		EXPECT_EQ(worker()->getJobFlags(), all);
 		EXPECT_TRUE(jobs->getCell(0, c.column)->isSelected());
 	}
+}
+
+// A name being typed into the worker list's name cell stays as typed while the list refreshes
+// every step; Enter renames the worker and hands the focus back
+TEST_F(ScreenRules, ANameTypedIntoTheListIsLeftAloneUntilEnter) {
+	resume();
+	play->key(KEY_F4);
+	gui::Table* jobs = demo->getGui()->getWidget<gui::Table>("jobs");
+	ASSERT_EQ(jobs->getRowCount(), 1u);
+	gui::Textbox* name = gui::Widget::cast<gui::Textbox>(jobs->getCell(0, 1));
+	ASSERT_NE(name, nullptr);
+	const Rect& r = name->getRect();
+	play->click(Point(r.x + r.w / 2, r.y + r.h / 2));
+	ASSERT_EQ(demo->getGui()->getFocusWidget(), name);
+	name->select(0, (int)strlen(name->getText()));
+	play->key(KEY_M);
+	play->step(3);
+	EXPECT_STREQ(name->getText(), "m");
+	EXPECT_STREQ(worker()->getName(), "Digger");
+	play->key(KEY_ENTER);
+	EXPECT_STREQ(worker()->getName(), "m");
+	EXPECT_EQ(demo->getGui()->getFocusWidget(), demo->getGui()->getRootWidget());
+	EXPECT_STREQ(name->getText(), "m");
 }
 
 // A world of a fixed seed whose caves are hollowed out everywhere: under the start column
