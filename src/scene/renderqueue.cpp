@@ -150,6 +150,12 @@ void RenderQueue::render(uint8_t first, uint8_t last) {
 	// Without a camera there is no view point: sort against the origin
 	const vec3 view = m_state.getCamera() ? m_state.getCamera()->getPosition() : vec3(0, 0, 0);
 	AutoVariableSource* autos = m_state.getAutoVariables();
+	unsigned interval = m_flushInterval;
+	if(interval) {
+		size_t total = 0;
+		for(int n = first; n <= last; ++n) total += m_queues[n].size();
+		interval = std::max(interval, (unsigned)((total + MAX_FLUSHES - 1) / MAX_FLUSHES));
+	}
 	for(int n = first; n <= last; ++n) {
 		std::vector<Drawable*>& queue = m_queues[n];
 		if(m_sortModes[n] == SORT_ASCENDING) {
@@ -164,7 +170,7 @@ void RenderQueue::render(uint8_t first, uint8_t last) {
 			autos->setCustom(drawable->getCustom());
 			++m_state.stats().drawables;
 			drawable->draw(m_state);
-			if(m_flushInterval && ++m_sinceFlush >= m_flushInterval) {
+			if(interval && ++m_sinceFlush >= interval) {
 				glFlush();
 				m_sinceFlush = 0;
 				++m_state.stats().flushes;

@@ -90,6 +90,7 @@ private:
 class RenderQueue {
 public:
 	enum SortMode { SORT_NONE = 0, SORT_ASCENDING = 1, SORT_DESCENDING = 2 };
+	static const unsigned MAX_FLUSHES = 16;
 
 	RenderQueue();
 	// Destroys the state; drawables are not touched
@@ -110,7 +111,9 @@ public:
 	// After every that many drawables (counted across queues and render calls) the drawing so
 	// far is flushed to the driver, which then works on it while the next drawables are
 	// prepared: a software renderer rasterises on its own threads beside the thread that shades
-	// the next vertices. What is drawn does not change. 0 never flushes; the default is 32.
+	// the next vertices. What is drawn does not change. Each hand-over has a cost of its own,
+	// so a render call flushes at most MAX_FLUSHES times: with more drawables than interval x
+	// MAX_FLUSHES the flushes are spread evenly over them. 0 never flushes; the default is 32.
 	void setFlushInterval(unsigned drawables) { m_flushInterval = drawables; }
 	unsigned getFlushInterval() const { return m_flushInterval; }
 

@@ -122,7 +122,8 @@ TEST_F(RenderQueueGL, StateBindsPassesOnceAndFallsBackToTheDefaultPass) {
 }
 
 // Four overlapping strips, each drawn over the ones before: flushing between drawables hands the
-// draws so far to the driver, and the picture is the one of drawing them unbroken
+// draws so far to the driver, and the picture is the one of drawing them unbroken; many
+// drawables spread a limited number of flushes
 TEST_F(RenderQueueGL, FlushesEveryIntervalOfDrawablesAndKeepsThePicture) {
 	GL_TEST_REQUIRE_CONTEXT();
 	SolidMaterial red(1, 0, 0), green(0, 1, 0), blue(0, 0, 1), white(1, 1, 1);
@@ -154,6 +155,16 @@ TEST_F(RenderQueueGL, FlushesEveryIntervalOfDrawablesAndKeepsThePicture) {
 		             "the later strip over the earlier");
 		state.reset();
 	}
+
+	// Forty drawables flushed after each: a render call hands over at most sixteen times, so the
+	// flushes fall every third drawable
+	scene::RenderQueue many;
+	many.setFlushInterval(1);
+	many.getState().setTarget(target);
+	for(int i = 0; i < 40; ++i) many.add(&a, 0);
+	many.render(0, 0);
+	EXPECT_EQ(13u, many.getState().getStats().flushes);
+	many.getState().reset();
 	for(base::bmodel::Mesh* m : strips) m->release();
 }
 
