@@ -251,22 +251,29 @@ bool OrderGoals::isGoal(const Point& p) const {
 
 // Rows of blocks outwards from the one of p, each from the bitmap of the blocks that hold goals
 // and only as wide as the best distance so far allows; a row k blocks away lies at least
-// 8 (k - 1) + 1 tiles from p, so the rows end once that reaches the best distance
+// 8 (k - 1) + 1 tiles from p, so the rows end once that reaches the best distance. The width is
+// worked out once for each best distance rather than for each row: a block that the narrower
+// width of a row would leave out lies too far across to hold a nearer goal, which the test of
+// its horizontal distance finds before any of its goals is looked at.
 int64_t OrderGoals::nearestSquared(const Point& p, Point& nearest) const {
 	const int size = 1 << BLOCK_BITS;
 	int64_t best = nearest.x >= 0 ? squared(p, nearest.x, nearest.y) : INT64_MAX;
-	const int bx = p.x >> BLOCK_BITS, by = p.y >> BLOCK_BITS;
+	const int by = p.y >> BLOCK_BITS;
+	// The blocks holding columns less than the best distance across from p
+	int first = 0, last = m_blocksPerRow - 1;
+	int64_t boundFor = INT64_MAX;
+	auto bound = [&]() {
+		if(best == boundFor) return;
+		boundFor = best;
+		const int64_t reach = (int64_t)std::sqrt((double)best) + 1;
+		first = (int)std::max<int64_t>(0, (p.x - reach) >> BLOCK_BITS);
+		last = (int)std::min<int64_t>(m_blocksPerRow - 1, (p.x + reach) >> BLOCK_BITS);
+	};
 	auto row = [&](int cy) {
 		const int ly = cy * size;
 		const int64_t dy = p.y < ly ? ly - p.y : p.y >= ly + size ? p.y - (ly + size - 1) : 0;
 		if(dy * dy >= best) return;
-		int first = 0, last = m_blocksPerRow - 1;
-		if(best != INT64_MAX) {
-			// Columns nearer than the best distance: dx * dx < best - dy * dy
-			const int64_t reach = (int64_t)std::sqrt((double)(best - dy * dy)) + 1;
-			first = (int)std::max<int64_t>(0, (p.x - reach) >> BLOCK_BITS);
-			last = (int)std::min<int64_t>(m_blocksPerRow - 1, (p.x + reach) >> BLOCK_BITS);
-		}
+		bound();
 		const uint64_t* words = &m_filled[(size_t)cy * m_wordsPerRow];
 		for(int w = first >> 6; w <= last >> 6; ++w) {
 			uint64_t bits = words[w];
@@ -287,7 +294,6 @@ int64_t OrderGoals::nearestSquared(const Point& p, Point& nearest) const {
 			}
 		}
 	};
-	(void)bx;
 	row(by);
 	for(int k = 1; by - k >= 0 || by + k < m_blockRows; ++k) {
 		const int64_t gap = (int64_t)(k - 1) * size + 1;
