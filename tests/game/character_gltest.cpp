@@ -439,3 +439,23 @@ TEST_F(WorkerGLTest, EachSwingSoundsOnce) {
 	}
 	audio::destroySystem();
 }
+
+// A worker walks towards its next step with the walk cycle's parameter 3, and cancelling its
+// job while no action plays stops the walk
+TEST_F(WorkerGLTest, AWalkerWalksAtThreeAndStopsWhenItsJobEnds) {
+	makeWorld(testing_world::makeGrid({"##############", "#............#", "#............#", "##############"}));
+	placeChest(Point(2, 1));
+	Item* gold = lying("gold", Point(11, 1));
+	ASSERT_FALSE(gold->isFalling());
+	Character* c = world->spawn(Point(3, 1));
+	c->setJobFlags(Character::JOB_HAUL);
+	base::bmodel::Animator* animator = c->getAnimator();
+	ASSERT_TRUE(runUntil([&] { return c->hasPathStep() && !c->getCurrentAnimation().isValid() &&
+	                                  animator->getParameter() > 0; },
+	                     5, c));
+	EXPECT_FLOAT_EQ(3.0f, animator->getParameter());
+	ASSERT_EQ(Character::FETCHING, c->getJobState());
+	c->setJobFlags(0);
+	EXPECT_EQ(Character::IDLE, c->getJobState());
+	EXPECT_FLOAT_EQ(0.0f, animator->getParameter());
+}
