@@ -623,3 +623,21 @@ TEST_F(WorldRules, AWorkerThatStartsToFallDropsItsJob) {
 	EXPECT_EQ(c->getTarget(), nullptr);
 	EXPECT_EQ(gold->getClaimer(), nullptr);
 }
+
+// The click capsule stands 1.6 units tall with a radius of 0.5: a click ray passing over the
+// worker's axis hits it up to 0.5 above that height
+TEST_F(WorldRules, ClicksHitAWorkerUpToItsHeight) {
+	make();
+	Character* c = worker(Point(3, 1), 0);
+	const vec3 p = c->getPosition();
+	const struct {
+		float height; // above the feet
+		bool hit;
+	} cases[] = {{1.55f, true}, {2.0f, true}, {2.2f, false}, {-0.4f, true}, {-0.6f, false}};
+	for(const auto& k : cases) {
+		float distance = 7;
+		vec3 point;
+		const Ray ray(vec3(p.x, p.y + k.height, 10), vec3(0, 0, -1));
+		EXPECT_EQ(c->hitTest(ray, distance, point), k.hit) << k.height;
+	}
+}
