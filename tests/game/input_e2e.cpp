@@ -38,15 +38,6 @@ protected:
 		play->step();
 		return before - worker()->getPosition().y;
 	}
-	// The order kinds of row y, x from x0 to x1, as digits ('.' for none)
-	std::string orders(int y, int x0, int x1) const {
-		std::string row;
-		for(int x = x0; x <= x1; ++x) {
-			const int kind = demo->getDigOverlay()->getOrder(x, y);
-			row += kind ? (char)('0' + kind) : '.';
-		}
-		return row;
-	}
 	// The boxes of the lines drawn for the next step, one per 12 edges: the corners with the
 	// least and the most x, y and z
 	std::vector<Box> linesOfStep() {

@@ -20,24 +20,16 @@ using testing_world::TestWorld;
 
 namespace {
 
-const std::vector<std::string> HALL = {
-    "##############################", // y 4
-    "#............................#", // y 3
-    "#............................#", // y 2
-    "#............................#", // y 1
-    "##############################", // y 0
-};
-
 std::string format(const char* f, int a, int b, int c = 0) {
 	char text[128];
 	snprintf(text, sizeof text, f, a, b, c);
 	return text;
 }
 
-class Jobs : public testing::Test {
+class Jobs : public testing_world::WorkerWorld {
 protected:
 	void SetUp() override {
-		testing_world::defineItems();
+		WorkerWorld::SetUp();
 		script::Variable& items = GameGlobals::variables["items"];
 		items["axe2"]["type"] = 1;
 		items["axe2"]["effect"] = 3;
@@ -47,44 +39,6 @@ protected:
 		items["bag2"]["capacity"] = 8;
 		for(auto it = items.begin(); it != items.end(); ++it) (*it->value)["id"] = (int)it->key;
 	}
-	void TearDown() override {
-		shop.reset();
-		w.reset();
-		GameGlobals::reset();
-	}
-	void make(const std::vector<std::string>& picture = HALL) { w.reset(new TestWorld(picture)); }
-	void placeChest(const Point& tile) {
-		LogCapture quiet;
-		shop.reset(new Shop(nullptr, w->world.get(), script::Variable()));
-		shop->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -2));
-		w->world->setShop(shop.get());
-	}
-	Character* worker(const Point& tile, unsigned flags) {
-		Character* c = w->spawn(tile);
-		c->setJobFlags(flags);
-		return c;
-	}
-	Item* item(const char* name) {
-		LogCapture quiet;
-		return w->world->spawnItem(name);
-	}
-	// An item lying on the tile, as a loaded save places it
-	Item* lay(const char* name, const Point& tile) {
-		Item* i = item(name);
-		i->setTileGrid(w->grid.get());
-		i->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -1) + (i->getType() == Item::TOOL ? vec3(0, 0.3f, 0) : vec3()));
-		w->world->addItem(i);
-		return i;
-	}
-	// think() with its log
-	std::string think(Character* c) {
-		LogCapture log;
-		c->think();
-		return log.text();
-	}
-
-	std::unique_ptr<TestWorld> w;
-	std::unique_ptr<Shop> shop;
 };
 
 // "Found path to <label> (x, y) Length: n Goals: g Time: ...ms" for the worker's path

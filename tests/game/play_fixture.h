@@ -11,6 +11,7 @@
 #include "base/src/window.h"
 #include "game/character.h"
 #include "game/demo.h"
+#include "game/digoverlay.h"
 #include "game/shop.h"
 #include "game/tilemap.h"
 #include "game/world.h"
@@ -304,6 +305,15 @@ protected:
 		fclose(f);
 	}
 	gui::Widget* widget(const char* name) const { return demo->getGui()->getWidget<gui::Widget>(name); }
+	// The order kinds of row y, x from x0 to x1, as digits ('.' for none)
+	std::string orders(int y, int x0, int x1) const {
+		std::string row;
+		for(int x = x0; x <= x1; ++x) {
+			const int kind = demo->getDigOverlay()->getOrder(x, y);
+			row += kind ? (char)('0' + kind) : '.';
+		}
+		return row;
+	}
 	Character* worker() const { return demo->getWorld()->getCharacters().at(0); }
 	// The window pixel over the middle of a worker's body
 	Point workerPixel(const Character* c) const { return play->worldPixel(c->getPosition() + vec3(0, 0.8f, 0)); }
@@ -317,6 +327,44 @@ protected:
 	Demo* demo = nullptr;
 	std::unique_ptr<Player> play;
 	audio::System* m_audio = nullptr;
+	std::unique_ptr<testing_audio::ScopedContext> m_context;
+};
+
+// The first start without a saved game: the game's world, shaped by a definition script of the
+// test's own, generates behind the menu
+class NewWorldGame : public GameFolder {
+protected:
+	// For the test's SetUp: its definitions, then the game state with its audio
+	void startWith(const char* name, const std::string& definitions) {
+		GameFolder::SetUp();
+		if(!m_game) return;
+		addDefinitions(name, definitions);
+		m_context.reset(new testing_audio::ScopedContext());
+		ASSERT_TRUE(audio::createSystem());
+		demo = new Demo();
+		m_game->setState(demo);
+		play.reset(new Player(demo, audio::getSystem()));
+	}
+	void TearDown() override {
+		if(!m_game) return;
+		play.reset();
+		delete demo;
+		audio::destroySystem();
+		m_context.reset();
+		GameFolder::TearDown();
+	}
+	// Steps until the world is made
+	bool generate() {
+		return play->stepUntil(
+		    [&] {
+			    usleep(2000);
+			    return !demo->isGenerating();
+		    },
+		    5000);
+	}
+
+	Demo* demo = nullptr;
+	std::unique_ptr<Player> play;
 	std::unique_ptr<testing_audio::ScopedContext> m_context;
 };
 

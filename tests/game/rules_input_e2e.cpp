@@ -14,18 +14,7 @@ using testing_play::RoomGame;
 
 namespace {
 
-class InputRules : public RoomGame {
-protected:
-	// The order kinds of row y, x from x0 to x1, as digits ('.' for none)
-	std::string orders(int y, int x0, int x1) const {
-		std::string row;
-		for(int x = x0; x <= x1; ++x) {
-			const int kind = demo->getDigOverlay()->getOrder(x, y);
-			row += kind ? (char)('0' + kind) : '.';
-		}
-		return row;
-	}
-};
+class InputRules : public RoomGame {};
 
 // The right button pressed during a drag cancels it even while the left one stays down: letting
 // go of the right and then of the left places nothing, and keeps the tool (the right click

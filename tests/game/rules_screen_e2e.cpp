@@ -116,41 +116,17 @@ TEST_F(ScreenRules, ANameTypedIntoTheListIsLeftAloneUntilEnter) {
 
 // A world of a fixed seed whose caves are hollowed out everywhere: under the start column
 // there is no ground until the grid's bottom row
-class GroundlessStart : public testing_play::GameFolder {
+class GroundlessStart : public testing_play::NewWorldGame {
 protected:
 	void SetUp() override {
-		GameFolder::SetUp();
-		if(!m_game) return;
-		addDefinitions("zopen.def", "map.size = (64, 48)\nmap.seed = 5\nmap.clear.threshold = -100\n");
-		m_context.reset(new testing_audio::ScopedContext());
-		ASSERT_TRUE(audio::createSystem());
-		demo = new Demo();
-		m_game->setState(demo);
-		play.reset(new testing_play::Player(demo, audio::getSystem()));
+		startWith("zopen.def", "map.size = (64, 48)\nmap.seed = 5\nmap.clear.threshold = -100\n");
 	}
-	void TearDown() override {
-		if(!m_game) return;
-		play.reset();
-		delete demo;
-		audio::destroySystem();
-		m_context.reset();
-		GameFolder::TearDown();
-	}
-
-	Demo* demo = nullptr;
-	std::unique_ptr<testing_play::Player> play;
-	std::unique_ptr<testing_audio::ScopedContext> m_context;
 };
 
 // The ground under the start column comes out at 1 (the top of the bottom row): the start
 // tile is raised to row 2, where the chest and the first worker stand on the start area
 TEST_F(GroundlessStart, AStartWithoutGroundIsPlacedOnRowTwo) {
-	ASSERT_TRUE(play->stepUntil(
-	    [&] {
-		    usleep(2000);
-		    return !demo->isGenerating();
-	    },
-	    5000));
+	ASSERT_TRUE(generate());
 	const TileGrid* grid = demo->getTileGrid();
 	// Open from the start row (height - 30) down to the top of the stamped area
 	for(int y = 8; y <= 48 - 30; ++y) ASSERT_EQ(grid->getKind(32, y), TileGrid::EMPTY) << y;

@@ -21,57 +21,7 @@ using testing_log::LogCapture;
 using testing_world::TestWorld;
 
 namespace {
-
-const std::vector<std::string> HALL = {
-    "##############################", // y 4
-    "#............................#", // y 3
-    "#............................#", // y 2
-    "#............................#", // y 1
-    "##############################", // y 0
-};
-
-class WorldRules : public testing::Test {
-protected:
-	void SetUp() override { testing_world::defineItems(); }
-	void TearDown() override {
-		shop.reset();
-		w.reset();
-		GameGlobals::reset();
-	}
-	void make(const std::vector<std::string>& picture = HALL) { w.reset(new TestWorld(picture)); }
-	void placeChest(const Point& tile) {
-		LogCapture quiet;
-		shop.reset(new Shop(nullptr, w->world.get(), script::Variable()));
-		shop->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -2));
-		w->world->setShop(shop.get());
-	}
-	Character* worker(const Point& tile, unsigned flags) {
-		Character* c = w->spawn(tile);
-		c->setJobFlags(flags);
-		return c;
-	}
-	Item* item(const char* name) {
-		LogCapture quiet;
-		return w->world->spawnItem(name);
-	}
-	// An item lying on the tile, as a loaded save places it
-	Item* lay(const char* name, const Point& tile) {
-		Item* i = item(name);
-		i->setTileGrid(w->grid.get());
-		i->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -1) + (i->getType() == Item::TOOL ? vec3(0, 0.3f, 0) : vec3()));
-		w->world->addItem(i);
-		return i;
-	}
-	std::string think(Character* c) {
-		LogCapture log;
-		c->think();
-		return log.text();
-	}
-
-	std::unique_ptr<TestWorld> w;
-	std::unique_ptr<Shop> shop;
-};
-
+class WorldRules : public testing_world::WorkerWorld {};
 } // namespace
 
 // A claim on a tile or an item passes only to a worker MORE than 5 units nearer: exactly 5

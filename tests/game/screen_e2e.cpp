@@ -625,43 +625,14 @@ TEST_F(Screen, TheScreenIsDrawnOverTheWorld) {
 
 // The first start without a saved game: a small world of a fixed seed generates behind the
 // menu
-class FirstStart : public testing_play::GameFolder {
+class FirstStart : public testing_play::NewWorldGame {
 protected:
-	void SetUp() override {
-		GameFolder::SetUp();
-		if(!m_game) return;
-		addDefinitions("zsmall.def", "map.size = (64, 48)\nmap.seed = 5\n");
-		m_context.reset(new testing_audio::ScopedContext());
-		ASSERT_TRUE(audio::createSystem());
-		demo = new Demo();
-		m_game->setState(demo);
-		play.reset(new testing_play::Player(demo, audio::getSystem()));
-	}
-	void TearDown() override {
-		if(!m_game) return;
-		play.reset();
-		delete demo;
-		audio::destroySystem();
-		m_context.reset();
-		GameFolder::TearDown();
-	}
-	bool generate() {
-		return play->stepUntil(
-		    [&] {
-			    usleep(2000);
-			    return !demo->isGenerating();
-		    },
-		    5000);
-	}
+	void SetUp() override { startWith("zsmall.def", "map.size = (64, 48)\nmap.seed = 5\n"); }
 	std::vector<uint8_t> kinds() const {
 		const TileGrid* grid = demo->getTileGrid();
 		return std::vector<uint8_t>(grid->getKindData(),
 		                            grid->getKindData() + grid->getWidth() * grid->getHeight());
 	}
-
-	Demo* demo = nullptr;
-	std::unique_ptr<testing_play::Player> play;
-	std::unique_ptr<testing_audio::ScopedContext> m_context;
 };
 
 // The start area of a new world: the stamp, the first worker with a pick and a pouch, the chest

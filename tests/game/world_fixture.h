@@ -7,11 +7,14 @@
 #include "game/digoverlay.h"
 #include "game/gameglobals.h"
 #include "game/item.h"
+#include "game/shop.h"
 #include "game/visibilitymap.h"
 #include "game/world.h"
 #include "script/names.h"
 #include "tests/game/worldpicture.h"
 #include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -76,5 +79,58 @@ inline void defineItems() {
 	items["bag0"]["icon"] = "bag0";
 	for(auto it = items.begin(); it != items.end(); ++it) (*it->value)["id"] = (int)it->key;
 }
+
+// A hall of open tiles x 1..28, y 1..3 in rock
+inline const std::vector<std::string> HALL = {
+    "##############################", // y 4
+    "#............................#", // y 3
+    "#............................#", // y 2
+    "#............................#", // y 1
+    "##############################", // y 0
+};
+
+// Workers, items and the chest in a world of a picture, for the rules of the job choice
+class WorkerWorld : public testing::Test {
+protected:
+	void SetUp() override { defineItems(); }
+	void TearDown() override {
+		shop.reset();
+		w.reset();
+		GameGlobals::reset();
+	}
+	void make(const std::vector<std::string>& picture = HALL) { w.reset(new TestWorld(picture)); }
+	void placeChest(const Point& tile) {
+		testing_log::LogCapture quiet;
+		shop.reset(new Shop(nullptr, w->world.get(), script::Variable()));
+		shop->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -2));
+		w->world->setShop(shop.get());
+	}
+	Character* worker(const Point& tile, unsigned flags) {
+		Character* c = w->spawn(tile);
+		c->setJobFlags(flags);
+		return c;
+	}
+	Item* item(const char* name) {
+		testing_log::LogCapture quiet;
+		return w->world->spawnItem(name);
+	}
+	// An item lying on the tile, as a loaded save places it
+	Item* lay(const char* name, const Point& tile) {
+		Item* i = item(name);
+		i->setTileGrid(w->grid.get());
+		i->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -1) + (i->getType() == Item::TOOL ? vec3(0, 0.3f, 0) : vec3()));
+		w->world->addItem(i);
+		return i;
+	}
+	// think() with its log
+	std::string think(Character* c) {
+		testing_log::LogCapture log;
+		c->think();
+		return log.text();
+	}
+
+	std::unique_ptr<TestWorld> w;
+	std::unique_ptr<Shop> shop;
+};
 
 } // namespace testing_world
