@@ -321,7 +321,11 @@ int ShaderPart::getInfoLog(char* buffer, int size) const { return copyLog(getInf
 Shader::Shader() : m_program(0), m_linked(0), m_needsLink(false) {}
 
 Shader::~Shader() {
-	if(s_current == this) s_current = nullptr;
+	if(s_current != this) return;
+	// Its program would stay in use: what is drawn next without a shader (the GUI's fixed
+	// pipeline) would run through it
+	if(glUseProgram) glUseProgram(0);
+	s_current = nullptr;
 }
 
 Shader* Shader::clone() const {

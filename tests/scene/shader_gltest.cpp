@@ -188,6 +188,8 @@ TEST(ShaderGL, ADestroyedShaderIsNoLongerCurrent) {
 		first = shader.getProgram();
 	}
 	EXPECT_EQ(Shader::getCurrent(), nullptr);
+	// Nor is its program: what is drawn next without a shader uses the fixed pipeline
+	EXPECT_EQ(currentProgram(), 0);
 	// A new shader, likely at the same address, must still put its own program in use
 	Shader again;
 	again.attach(&vertex);
