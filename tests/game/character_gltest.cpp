@@ -13,6 +13,7 @@
 #include "tests/audio/openal_context.h"
 #include "src/model/model.h"
 #include "src/model/skeleton.h"
+#include "src/scene/drawablemesh.h"
 #include "src/scene/resources.h"
 #include "base/src/random.h"
 
@@ -212,6 +213,24 @@ TEST_F(WorkerGLTest, ADiggerSwingsUntilTheTileGivesWayAndItsGoldDrops) {
 		const int back = skeleton->getBoneIndex("prop_back1"), hand = skeleton->getBoneIndex("prop_hand");
 		ASSERT_NE(back, hand);
 		EXPECT_EQ(back, c->getToolDrawBone());
+		// A bag put on follows the worker's bones; the pick hangs on its bone turned half a turn
+		// about the bone's x axis: its x axis is the bone's, its y axis the bone's reversed
+		{
+			LogCapture quiet;
+			c->equip(world->world->spawnItem("bag0"));
+		}
+		ASSERT_NE(c->getBag(), nullptr);
+		const auto* bagMesh = dynamic_cast<const scene::DrawableMesh*>(c->getBag()->getDrawable(0));
+		ASSERT_NE(bagMesh, nullptr);
+		EXPECT_EQ(bagMesh->getSkeleton(), skeleton);
+		ASSERT_NE(c->getTool(), nullptr);
+		c->updateProps();
+		const Matrix& bone = skeleton->getBone(back)->getAbsoluteMatrix();
+		const vec3 boneX = vec3(bone.m[0], bone.m[1], bone.m[2]).normalised();
+		const vec3 boneY = vec3(bone.m[4], bone.m[5], bone.m[6]).normalised();
+		const Quaternion& turn = c->getTool()->getOrientation();
+		EXPECT_NEAR(1.0f, (turn * vec3(1, 0, 0)).dot(boneX), 1e-3f);
+		EXPECT_NEAR(-1.0f, (turn * vec3(0, 1, 0)).dot(boneY), 1e-3f);
 		const bool dug = runUntil(
 		    [&] {
 			    swings = std::max(swings, c->getSwingCount());
