@@ -18,6 +18,7 @@
 #include "game/demo.h"
 #include "game/tilemap.h"
 #include "game/world.h"
+#include "bench/gamefolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,14 +44,7 @@ bool prepare() {
 	static bool ready = false;
 	if(ready) return true;
 	if(!getenv("DISPLAY")) return false;
-	namespace fs = std::filesystem;
-	const fs::path folder = fs::temp_directory_path() / ("bench_frame_" + std::to_string(getpid()));
-	fs::create_directories(folder / "data");
-	std::error_code ignored;
-	for(const fs::directory_entry& entry : fs::directory_iterator(fs::path(BURROW_SOURCE_DIR) / "data"))
-		fs::create_symlink(entry.path(), folder / "data" / entry.path().filename(), ignored);
-	std::ofstream(folder / "data" / "9bench.def") << "map.seed = 4242\n";
-	if(chdir(folder.c_str()) != 0) return false;
+	if(enterGameFolder("bench_frame_", "map.seed = 4242\n").empty()) return false;
 	base::Game::create(1280, 1024, 32, false, 60, 0);
 	audio::initialise();
 	ready = true;

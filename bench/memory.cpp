@@ -13,6 +13,7 @@
 #include "game/character.h"
 #include "game/demo.h"
 #include "game/world.h"
+#include "bench/gamefolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,15 +53,9 @@ void frame(Demo* demo) {
 
 // One case, in the child process: prints "resident peak heap" in kilobytes
 int runCase(int width, int height, int workers) {
-	namespace fs = std::filesystem;
-	const fs::path folder = fs::temp_directory_path() / ("bench_memory_" + std::to_string(getpid()));
-	fs::create_directories(folder / "data");
-	std::error_code ignored;
-	for(const fs::directory_entry& entry : fs::directory_iterator(fs::path(BURROW_SOURCE_DIR) / "data"))
-		fs::create_symlink(entry.path(), folder / "data" / entry.path().filename(), ignored);
-	std::ofstream(folder / "data" / "9bench.def")
-	    << "map.seed = 4242\nmap.size = (" << width << ", " << height << ")\n";
-	if(chdir(folder.c_str()) != 0) return 1;
+	const std::filesystem::path folder = enterGameFolder(
+	    "bench_memory_", "map.seed = 4242\nmap.size = (" + std::to_string(width) + ", " + std::to_string(height) + ")\n");
+	if(folder.empty()) return 1;
 	// The game's log is not the figures
 	if(!freopen("/dev/null", "w", stdout)) return 1;
 	base::Game::create(1280, 1024, 32, false, 60, 0);
@@ -84,7 +79,8 @@ int runCase(int width, int height, int workers) {
 	const struct mallinfo2 heap = mallinfo2();
 	fprintf(stderr, "figures %ld %ld %ld\n", resident, peak, (long)((heap.uordblks + heap.hblkhd) / 1024));
 	fflush(stderr);
-	fs::remove_all(folder, ignored);
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
 	_exit(0); // the figures are out; tearing the game down adds nothing to them
 }
 

@@ -237,30 +237,22 @@ protected:
 	base::Game* m_game = nullptr;
 };
 
-// A small hand-made world that the game loads from "exit.sav" at its start, so that every
-// tile, worker and item of it is known; the audio system runs without its thread and carries
-// out the commands of each step after it. The map is 64 by 48 tiles:
-//   - solid earth (type 0) everywhere, but a hall of open tiles x 20..45, y 20..25;
-//   - the hall's floor (row 19) holds types 0, 1, 2 and 3 at x 34..37;
-//   - seen tiles x 24..40, y 17..27 (the worker's own reveal adds a circle around it);
-//   - the chest at (27.5, 20), 25 gold; the worker "Digger" at (32.5, 20) with "axe0" and
-//     "bag0" and every job; the camera at (32, 23, 10), tiles about 51 pixels wide.
-class RoomGame : public GameFolder {
+// The game state on the game's window, with the audio system on OpenAL's null driver
+class DemoGame : public GameFolder {
 protected:
-	static constexpr int WIDTH = 64, HEIGHT = 48;
-
-	void SetUp() override {
+	// The folder with the test's own definition script, and the audio system
+	void prepare(const char* name, const std::string& definitions) {
 		GameFolder::SetUp();
 		if(!m_game) return;
-		addDefinitions("zroom.def", "map.size = (64, 48)\n");
+		addDefinitions(name, definitions);
 		m_context.reset(new testing_audio::ScopedContext());
 		ASSERT_TRUE(audio::createSystem());
-		m_audio = audio::getSystem();
-		writeSave("exit.sav", room());
+	}
+	// The game state on the window, driven by a player
+	void startDemo() {
 		demo = new Demo();
 		m_game->setState(demo);
-		play.reset(new Player(demo, m_audio));
-		play->step();
+		play.reset(new Player(demo, audio::getSystem()));
 	}
 	void TearDown() override {
 		if(!m_game) return;
@@ -269,6 +261,32 @@ protected:
 		audio::destroySystem();
 		m_context.reset();
 		GameFolder::TearDown();
+	}
+
+	Demo* demo = nullptr;
+	std::unique_ptr<Player> play;
+	std::unique_ptr<testing_audio::ScopedContext> m_context;
+};
+
+// A small hand-made world that the game loads from "exit.sav" at its start, so that every
+// tile, worker and item of it is known; the audio system runs without its thread and carries
+// out the commands of each step after it. The map is 64 by 48 tiles:
+//   - solid earth (type 0) everywhere, but a hall of open tiles x 20..45, y 20..25;
+//   - the hall's floor (row 19) holds types 0, 1, 2 and 3 at x 34..37;
+//   - seen tiles x 24..40, y 17..27 (the worker's own reveal adds a circle around it);
+//   - the chest at (27.5, 20), 25 gold; the worker "Digger" at (32.5, 20) with "axe0" and
+//     "bag0" and every job; the camera at (32, 23, 10), tiles about 51 pixels wide.
+class RoomGame : public DemoGame {
+protected:
+	static constexpr int WIDTH = 64, HEIGHT = 48;
+
+	void SetUp() override {
+		prepare("zroom.def", "map.size = (64, 48)\n");
+		if(!m_game || HasFatalFailure()) return;
+		m_audio = audio::getSystem();
+		writeSave("exit.sav", room());
+		startDemo();
+		play->step();
 	}
 
 	static SavedGame room() {
@@ -324,34 +342,18 @@ protected:
 		play->step(30); // the bars slide in
 	}
 
-	Demo* demo = nullptr;
-	std::unique_ptr<Player> play;
 	audio::System* m_audio = nullptr;
-	std::unique_ptr<testing_audio::ScopedContext> m_context;
 };
 
 // The first start without a saved game: the game's world, shaped by a definition script of the
 // test's own, generates behind the menu
-class NewWorldGame : public GameFolder {
+class NewWorldGame : public DemoGame {
 protected:
 	// For the test's SetUp: its definitions, then the game state with its audio
 	void startWith(const char* name, const std::string& definitions) {
-		GameFolder::SetUp();
-		if(!m_game) return;
-		addDefinitions(name, definitions);
-		m_context.reset(new testing_audio::ScopedContext());
-		ASSERT_TRUE(audio::createSystem());
-		demo = new Demo();
-		m_game->setState(demo);
-		play.reset(new Player(demo, audio::getSystem()));
-	}
-	void TearDown() override {
-		if(!m_game) return;
-		play.reset();
-		delete demo;
-		audio::destroySystem();
-		m_context.reset();
-		GameFolder::TearDown();
+		prepare(name, definitions);
+		if(!m_game || HasFatalFailure()) return;
+		startDemo();
 	}
 	// Steps until the world is made
 	bool generate() {
@@ -362,10 +364,6 @@ protected:
 		    },
 		    5000);
 	}
-
-	Demo* demo = nullptr;
-	std::unique_ptr<Player> play;
-	std::unique_ptr<testing_audio::ScopedContext> m_context;
 };
 
 } // namespace testing_play

@@ -22,6 +22,16 @@ using testing_world::TestWorld;
 
 namespace {
 class WorldRules : public testing_world::WorkerWorld {};
+
+// The hall one row higher: rock under its floor that a test can take away
+const std::vector<std::string> RAISED_HALL = {
+    "##############################", // y 5
+    "#............................#", // y 4
+    "#............................#", // y 3
+    "#............................#", // y 2
+    "##############################", // y 1
+    "##############################", // y 0
+};
 } // namespace
 
 // A claim on a tile or an item passes only to a worker MORE than 5 units nearer: exactly 5
@@ -528,14 +538,7 @@ TEST_F(WorldRules, AFallingTargetIsNotPickedUp) {
 // A falling worker does not think: it takes no job on its way down, though gold lies in reach
 // of the map it had
 TEST_F(WorldRules, AFallingWorkerTakesNoJob) {
-	make({
-	    "##############################", // y 5
-	    "#............................#", // y 4
-	    "#............................#", // y 3
-	    "#............................#", // y 2
-	    "##############################", // y 1
-	    "##############################", // y 0
-	});
+	make(RAISED_HALL);
 	placeChest(Point(3, 2));
 	Character* c = worker(Point(10, 2), Character::JOB_HAUL);
 	lay("gold", Point(14, 2));
@@ -551,14 +554,7 @@ TEST_F(WorldRules, AFallingWorkerTakesNoJob) {
 
 // A worker whose ground goes starts to fall and gives up its job and its claim at once
 TEST_F(WorldRules, AWorkerThatStartsToFallDropsItsJob) {
-	make({
-	    "##############################", // y 5
-	    "#............................#", // y 4
-	    "#............................#", // y 3
-	    "#............................#", // y 2
-	    "##############################", // y 1
-	    "##############################", // y 0
-	});
+	make(RAISED_HALL);
 	placeChest(Point(3, 2));
 	Character* c = worker(Point(10, 2), Character::JOB_HAUL);
 	Item* gold = lay("gold", Point(14, 2));
