@@ -366,7 +366,6 @@ void TraversalMap::beginPackedColumns() const {
 void TraversalMap::flood(int sx, int sy) {
 	if(!canStand(sx, sy)) return;
 	// A flood again over a map that had flags mostly changes few of them: the old flags are
-	// kept aside, so that the changes can be listed for the map's readers
 	// kept aside, so that the changes can be listed for the map's readers. Only the rows that
 	// can hold flags are kept and cleared.
 	std::vector<uint8_t>& old = floodScratch();
