@@ -695,7 +695,9 @@ bool World::refreshMapsFast() {
 			}
 			TraversalMap& map = *m_maps[i].map;
 			FloodCache& cache = m_floodCache[i];
-			bool reuse = cache.valid && map.isAccessible(tile);
+			// A start no worker can stand on floods nothing, so the map stays empty and the next
+			// worker of the area floods one of its own: such a tile never takes the kept map
+			bool reuse = cache.valid && map.canStand(tile) && map.isAccessible(tile);
 			if(reuse && !(tile == cache.start)) reuse = reachesWithin(map, tile, cache.start, REUSE_SEARCH_BUDGET);
 			if(reuse) {
 				if(!(tile == cache.start)) {

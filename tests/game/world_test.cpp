@@ -1,11 +1,15 @@
 #include "tests/game/world_fixture.h"
 
 #include "base/src/random.h"
+#include "src/model/model.h"
+#include "tests/support/testpaths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 
 using testing_log::LogCapture;
@@ -455,6 +459,112 @@ TEST_F(WorldTest, FastRefreshMatchesTheFullRefreshOverEditsAtTheAreas) {
 			}
 			EXPECT_LT(fast.world->getFloodCount() * 2, full.world->getFloodCount());
 		}
+}
+
+// A worker whose floor another worker digs out stands where no flood can start, yet its tile
+// stays in the area's map through the long step from the ledge beside it (A on the left, the
+// slope three rows above it). The plain refresh floods nothing from there: the worker gets an
+// empty map, the digger below floods a map of its own and the dug order's reachable bit goes.
+// The fast refresh must hand out the same maps and leave the same order bytes and save.
+TEST_F(WorldTest, AWorkerWhoseFloorIsDugOutGetsTheMapOfThePlainRefresh) {
+	const std::vector<std::string> LEDGE = {
+	    "###########", // y 14
+	    "###########", // y 13
+	    "#####.....#", // y 12
+	    "####./#...#", // y 11
+	    "######....#", // y 10
+	    "#####.....#", // y 9
+	    "####......#", // y 8: the ledge's end (5, 8), then the worker's tile (6, 8)
+	    "####.##...#", // y 7: (6, 7) is dug
+	    "####......#", // y 6
+	    "#####...###", // y 5
+	    "######..###", // y 4: the digger at (6, 4)
+	    "###########", // y 3
+	    "###########", // y 2
+	    "###########", // y 1
+	    "###########", // y 0
+	};
+
+	const Point ledge(5, 8), tile(6, 8), floor(6, 7), digger(6, 4);
+	std::unique_ptr<TestWorld> worlds[2];
+	std::string saves[2], logs[2];
+	base::bmodel::Model empty;
+	for(int fast = 0; fast < 2; ++fast) {
+		worlds[fast].reset(new TestWorld(LEDGE));
+		TestWorld& t = *worlds[fast];
+		t.world->setFastRefresh(fast != 0);
+		{
+			LogCapture quiet;
+			script::Variable earth; // gives way at the first swing
+			earth["hardness"] = 0.0;
+			t.grid->addTileset(earth, &empty, nullptr);
+		}
+		// The first worker's map is flooded from the ledge; it then steps onto the tile
+		Character* a = t.spawn(ledge);
+		a->setJobFlags(0);
+		Character* b = t.spawn(digger);
+		b->setJobFlags(Character::JOB_DIG);
+		{
+			LogCapture quiet;
+			b->equip(t.world->spawnItem("axe1"));
+		}
+		ASSERT_EQ(a->getTraversalMap(), b->getTraversalMap());
+		a->setPosition(vec3(tile.x + 0.5f, (float)tile.y, -1));
+		{
+			LogCapture quiet;
+			a->update(0); // takes note of the tile it stands on
+		}
+		ASSERT_EQ(a->getTile(), tile);
+		t.overlay->setOrder(floor, DigOverlay::ORDER_DIG);
+		t.world->ordersChanged();
+		{
+			LogCapture quiet;
+			b->think();
+		}
+		ASSERT_EQ(b->getJobState(), Character::DIGGING);
+		ASSERT_EQ(b->getJobTile(), floor);
+		LogCapture log;
+		ASSERT_EQ(b->digWork(), 0);
+		logs[fast] = log.text();
+		ASSERT_EQ(t.grid->getKind(floor), TileGrid::EMPTY);
+		ASSERT_FALSE(a->isFalling());
+		// The state: no flood starts on the tile, and the kept map still holds it
+		TraversalMap probe(t.grid.get());
+		ASSERT_FALSE(probe.canStand(tile));
+		probe.flood(ledge);
+		ASSERT_TRUE(probe.isAccessible(tile));
+		const std::string path = testing_paths::scratch(fast ? "fast" : "plain") + "/ledge.sav";
+		ASSERT_TRUE(t.world->save(path.c_str(), vec3(5, 8, 10)));
+		std::ifstream in(path, std::ios::binary);
+		saves[fast].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const World& plain = *worlds[0]->world;
+	const World& fast = *worlds[1]->world;
+	// As the plain refresh gives them: the worker on the tile has an empty map, the digger one
+	// of its own, and the dug order's byte is clear
+	ASSERT_EQ(plain.getTraversalMaps().size(), 2u);
+	EXPECT_FALSE(plain.getTraversalMaps()[0].map->intersects(Rect(0, 0, 32, 33)));
+	EXPECT_EQ(plain.getCharacters()[0]->getTraversalMap(), plain.getTraversalMaps()[0].map);
+	EXPECT_EQ(plain.getCharacters()[1]->getTraversalMap(), plain.getTraversalMaps()[1].map);
+	EXPECT_EQ(worlds[0]->overlay->getOrderByte(floor.x, floor.y), 0);
+
+	EXPECT_EQ(logs[0], logs[1]);
+	const size_t cells = (size_t)worlds[0]->grid->getWidth() * worlds[0]->grid->getHeight();
+	EXPECT_EQ(worlds[1]->overlay->getOrderByte(floor.x, floor.y), 0);
+	EXPECT_EQ(0, memcmp(worlds[0]->overlay->getData(), worlds[1]->overlay->getData(), cells));
+	EXPECT_FALSE(saves[0].empty());
+	EXPECT_TRUE(saves[0] == saves[1]) << "the save files differ";
+	for(size_t i = 0; i < plain.getCharacters().size(); ++i)
+		EXPECT_EQ(mapIndex(plain, plain.getCharacters()[i]->getTraversalMap()),
+		          mapIndex(fast, fast.getCharacters()[i]->getTraversalMap()))
+		    << "worker " << i;
+	ASSERT_EQ(plain.getTraversalMaps().size(), fast.getTraversalMaps().size());
+	for(size_t i = 0; i < plain.getTraversalMaps().size(); ++i) {
+		const World::MapEntry &p = plain.getTraversalMaps()[i], &f = fast.getTraversalMaps()[i];
+		EXPECT_EQ(p.users, f.users) << "map " << i;
+		EXPECT_EQ(p.map->getAccessibleCount(), f.map->getAccessibleCount()) << "map " << i;
+		EXPECT_EQ(0, memcmp(p.map->getFlagData(), f.map->getFlagData(), cells)) << "map " << i;
+	}
 }
 
 // The reachable orders the controller keeps for a map are what the overlay and the map give
