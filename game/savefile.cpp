@@ -509,11 +509,12 @@ bool World::load(const char* path, vec3& camera) {
 		c->setName(saved.name.c_str());
 		c->setJobFlags(saved.jobFlags);
 		c->setCarriedGold(saved.gold);
-		const int slots[2] = {Item::TOOL, Item::BAG};
+		// Each item goes into the slot of its own type, whichever index named it; only an item
+		// that is no equipment at all has no place on a worker
 		const uint8_t types[2] = {saved.tool, saved.bag};
 		for(int s = 0; s < 2; ++s) {
 			Item* item = make(types[s]);
-			if(item && item->getType() != slots[s]) {
+			if(item && item->getType() != Item::TOOL && item->getType() != Item::BAG) {
 				logPrint("Warning: %s of %s is no %s\n", g.typeNames[types[s] - 1].c_str(), saved.name.c_str(),
 				         s ? "bag" : "tool");
 				delete item;

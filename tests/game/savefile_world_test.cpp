@@ -302,13 +302,14 @@ TEST_F(WorldSave, UnknownItemTypesAndWrongSlotsAreLeftOut) {
 	SavedGame g;
 	std::string problem;
 	ASSERT_EQ(savefile::decode(bytes.data(), bytes.size(), 1, g, problem), savefile::VALID);
-	// The lying pick becomes a type nobody defined; the digger's tool slot names the bag type
+	// The lying pick becomes a type nobody defined; the digger's tool slot names gold, which is
+	// no equipment at all
 	g.typeNames.push_back("mystery");
-	int bagType = 0;
+	int goldType = 0;
 	for(size_t i = 0; i < g.typeNames.size(); ++i)
-		if(g.typeNames[i] == "bag0") bagType = (int)i + 1;
-	ASSERT_GT(bagType, 0);
-	g.workers[0].tool = (uint8_t)bagType;
+		if(g.typeNames[i] == "gold") goldType = (int)i + 1;
+	ASSERT_GT(goldType, 0);
+	g.workers[0].tool = (uint8_t)goldType;
 	vec3 mysteryAt(-1, -1, -1);
 	for(SavedItem& item : g.items)
 		if(g.typeNames[item.type - 1] == "axe1") {
@@ -327,11 +328,58 @@ TEST_F(WorldSave, UnknownItemTypesAndWrongSlotsAreLeftOut) {
 	const std::string line = "Error: Invalid item mystery at (" + std::to_string((int)mysteryAt.x) + "," +
 	                         std::to_string((int)mysteryAt.y) + ")\n";
 	EXPECT_NE(text.find(line), std::string::npos) << text;
-	EXPECT_NE(text.find("Warning: bag0 of Digger is no tool"), std::string::npos) << text;
+	EXPECT_NE(text.find("Warning: gold of Digger is no tool"), std::string::npos) << text;
 	EXPECT_EQ(target.w().getCharacters()[0]->getTool(), nullptr);
 	EXPECT_EQ(target.w().getEquipmentItems().size(), 0u);
+	EXPECT_EQ(target.w().getGoldItems().size(), 2u) << "only the two lying pieces";
 	// Asking for the unknown name left no empty definition behind
 	EXPECT_FALSE(GameGlobals::variables.getChild("items").getChild("mystery").isValid());
+}
+
+// A worker's tool index that names its bag and bag index that names its tool (a save edited
+// by hand or written elsewhere): each item goes into the slot of its own type, and the world
+// is the one the save with the indices in place gives
+TEST_F(WorldSave, EquipmentSavedInTheOtherSlotIsWornWhereItBelongs) {
+	Game source;
+	{
+		LogCapture quiet;
+		Character* c = source.w().spawnCharacter(Point(5, 1));
+		c->setName("Digger");
+		c->equip(source.w().spawnItem("axe0"));
+		c->equip(source.w().spawnItem("bag0"));
+	}
+	const std::string path = folder + "/swapped.sav", plainPath = folder + "/plain.sav";
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(source.w().save(plainPath.c_str(), vec3(7, 3, 12)));
+	}
+	const std::vector<uint8_t> bytes = readFile(plainPath);
+	SavedGame g;
+	std::string problem;
+	ASSERT_EQ(savefile::decode(bytes.data(), bytes.size(), 1, g, problem), savefile::VALID);
+	ASSERT_EQ(g.workers.size(), 1u);
+	ASSERT_TRUE(g.workers[0].tool && g.workers[0].bag);
+	std::swap(g.workers[0].tool, g.workers[0].bag);
+	writeFile(path, savefile::encode(g));
+
+	Game expected, target;
+	vec3 camera;
+	{
+		LogCapture quiet;
+		ASSERT_TRUE(expected.w().load(plainPath.c_str(), camera));
+	}
+	std::string text;
+	{
+		LogCapture log;
+		ASSERT_TRUE(target.w().load(path.c_str(), camera));
+		text = log.text();
+	}
+	EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
+	const Character* c = target.w().getCharacters().at(0);
+	EXPECT_EQ(itemName(c->getTool()), "axe0");
+	EXPECT_EQ(itemName(c->getBag()), "bag0");
+	EXPECT_TRUE(target.w().getEquipmentItems().empty()) << "nothing lies on the ground";
+	EXPECT_TRUE(fingerprint(target) == fingerprint(expected)) << "the world differs from the save's own";
 }
 
 TEST_F(WorldSave, AWorldTheReaderWouldRefuseIsNotWritten) {
