@@ -444,6 +444,46 @@ TEST_F(Jobs, AnExplorerMarksTheNextHiddenTileWithinSixteenSteps) {
 	}
 }
 
+// The first hidden tile already holds an order: a marker of the player's, or a block order.
+// The explorer leaves it as it is (a toggle would take the marker away or turn the block order
+// into a marker) and sets no marker further on.
+TEST_F(Jobs, AnExplorerLeavesAnOrderOnTheNextHiddenTileAlone) {
+	const struct {
+		const char* what;
+		int order;
+		std::vector<Point> markers;
+	} cases[] = {
+	    {"a marker", DigOverlay::ORDER_EXPLORE, {Point(12, 1)}},
+	    {"a block order", DigOverlay::ORDER_BLOCK, {}},
+	};
+	for(const auto& k : cases) {
+		SCOPED_TRACE(k.what);
+		make();
+		Character* c = worker(Point(3, 1), Character::JOB_EXPLORE);
+		w->visibility->fill(true);
+		std::vector<uint8_t> seen(w->visibility->getData(), w->visibility->getData() + 32 * 33);
+		for(const Point& h : {Point(12, 1), Point(17, 1)}) seen[h.x + h.y * 32] = 0;
+		w->visibility->load(seen.size(), seen.data());
+		{
+			LogCapture quiet;
+			w->world->toggleExploreMarker(Point(3, 1)); // here: the trip ends at once
+			c->think();
+			ASSERT_EQ(c->getJobState(), Character::EXPLORING);
+			if(k.order == DigOverlay::ORDER_EXPLORE)
+				w->world->toggleExploreMarker(Point(12, 1));
+			else
+				w->overlay->setOrder(Point(12, 1), k.order);
+		}
+		const std::string log = think(c);
+		EXPECT_EQ(c->getJobState(), Character::IDLE);
+		EXPECT_EQ(w->overlay->getOrder(3, 1), 0);
+		EXPECT_EQ(w->overlay->getOrder(12, 1), k.order);
+		EXPECT_EQ(w->overlay->getOrder(17, 1), 0);
+		EXPECT_EQ(w->world->getExploreMarkers(), k.markers);
+		EXPECT_EQ(log.find("Explore "), std::string::npos) << log;
+	}
+}
+
 // An idle explorer takes a marker it can reach and walks there
 TEST_F(Jobs, AnIdleExplorerTakesAMarkerAndWalksToIt) {
 	make();
