@@ -6,7 +6,8 @@
 // orders and haul gold while the script places and clears orders, edits tiles, changes job
 // flags, saves and loads. Both games must be the same step by step: every worker's position,
 // job, path and map, every map's flags, every order byte and item, the log (but for the
-// measured search times) and the save files.
+// measured search times) and the save files. Each game starts from resources made afresh, so
+// that neither inherits what the other left behind in the process.
 #include "tests/game/world_fixture.h"
 
 #include "base/src/random.h"
@@ -99,9 +100,21 @@ std::string readFile(const std::string& path) {
 
 class WorldSimulationTest : public testing::Test {
 protected:
-	void SetUp() override {
+	void TearDown() override {
+		LogCapture quiet;
+		GameGlobals::reset();
+		resources.reset();
+	}
+
+	// Every game of a comparison starts from the same state, whatever the process did before:
+	// the resources are made anew, so each model and the animation bank its workers share are
+	// loaded afresh (every worker ever made adds its clips to the bank, and a bank that differs
+	// can lead the games apart), and the item definitions are read again
+	void startAfresh() {
 		std::unique_ptr<TestWorld> warm;
 		LogCapture quiet;
+		GameGlobals::reset();
+		tilesetModel.reset();
 		resources.reset(new Resources());
 		resources->models.addPath("data");
 		GameGlobals::resources = resources.get();
@@ -110,9 +123,8 @@ protected:
 		script::Variable& items = GameGlobals::variables["items"];
 		items = definitions["items"];
 		for(auto it = items.begin(); it != items.end(); ++it) (*it->value)["id"] = (int)it->key;
-		// Models are loaded (and logged) once a process, and workers share their model's
-		// animation bank, each adding the clips to it: once every model is in and the bank holds
-		// every clip twice, both games load, log and draw alike
+		// Every model is loaded (and logged) before the game starts, and the workers' bank
+		// already holds every clip twice, as each game then finds them
 		delete new Character();
 		warm.reset(new TestWorld(std::vector<std::string>{"#"}));
 		for(const char* name : {"gold", "axe0", "axe1", "axe2", "bag0"}) delete warm->world->spawnItem(name);
@@ -120,11 +132,6 @@ protected:
 		tilesetModel.reset(new base::bmodel::Model());
 		quiet.text();
 		warm.reset();
-	}
-	void TearDown() override {
-		LogCapture quiet;
-		GameGlobals::reset();
-		resources.reset();
 	}
 
 	Game play(const Scenario& s, bool fast);
@@ -134,6 +141,7 @@ protected:
 };
 
 Game WorldSimulationTest::play(const Scenario& s, bool fast) {
+	startAfresh();
 	Game game;
 	std::mt19937 random(s.seed);
 	base::srand(s.seed);
@@ -335,6 +343,7 @@ TEST_F(WorldSimulationTest, KeptOrdersGiveTheSearchesOfOrdersCollectedAfresh) {
 	    {"claimed galleries", false, 96, 48, 200, 60, 150},
 	    {"cave", true, 96, 64, 400, 30, 40},
 	};
+	startAfresh();
 	for(const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::mt19937 random(7);
