@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -413,7 +414,7 @@ int Directory::getRelativePath(const char* pathText, const char* baseText, char*
 static bool failReplace(std::string* problem, const std::string& step, int error, int fd, const std::string& temp) {
 	if(problem) *problem = step + ": " + strerror(error);
 	if(fd >= 0) close(fd);
-	unlink(temp.c_str());
+	if(!temp.empty()) unlink(temp.c_str());
 	return false;
 }
 
@@ -423,8 +424,13 @@ bool replaceFile(const char* path, const void* data, size_t size, std::string* p
 		return false;
 	}
 	const std::string temp = std::string(path) + ".tmp";
-	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if(fd < 0) return failReplace(problem, "cannot create " + temp, errno, -1, temp);
+	// The temporary is always a new file of our own: whatever stands at its name (a leftover, a
+	// named pipe that would hold the open, a symbolic link that would lead the bytes into
+	// another file) goes first, and the file is created without following a link. Something
+	// put back in between makes the create fail; then it is not ours to remove.
+	unlink(temp.c_str());
+	const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+	if(fd < 0) return failReplace(problem, "cannot create " + temp, errno, -1, "");
 	const char* bytes = static_cast<const char*>(data);
 	size_t done = 0;
 	while(done < size) {
@@ -445,6 +451,32 @@ bool replaceFile(const char* path, const void* data, size_t size, std::string* p
 		close(dir);
 	}
 	return true;
+}
+
+bool pathExists(const char* path) {
+	struct stat info;
+	return path && lstat(path, &info) == 0;
+}
+
+bool keepAside(const char* path, const char* suffix, std::string& kept, std::string* problem) {
+	if(!pathExists(path)) {
+		if(problem) *problem = strerror(ENOENT);
+		return false;
+	}
+	// A second name for the same file leaves the first in place until a save renames over it.
+	// A folder, or a file system without hard links, moves to the new name instead; both ways
+	// fail rather than replace what has the name.
+	for(int n = 1; n < 1000; ++n) {
+		kept = std::string(path) + suffix + (n > 1 ? std::to_string(n) : std::string());
+		if(link(path, kept.c_str()) == 0) return true;
+		if(errno == EEXIST) continue;
+		if(renameat2(AT_FDCWD, path, AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return true;
+		if(errno == EEXIST) continue;
+		if(problem) *problem = strerror(errno);
+		return false;
+	}
+	if(problem) *problem = "every name for it is taken";
+	return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -126,9 +126,22 @@ private:
 // Replaces the file at path with size bytes of data: they go to a temporary file beside it
 // ("<path>.tmp"), every write checked, are flushed to the disk and only then renamed over
 // the path. The path therefore holds the old content or the new one, whenever the process
-// is stopped. False (the old file untouched, the temporary removed) when any step fails,
-// with the failed step and the system's reason in problem.
+// is stopped. The temporary is always a new regular file: what stood at its name is removed
+// first and the create follows no link, so a named pipe there cannot hold the save and a
+// link cannot lead it into another file. False (the old file untouched, the temporary
+// removed) when any step fails, with the failed step and the system's reason in problem.
 bool replaceFile(const char* path, const void* data, size_t size, std::string* problem = nullptr);
+
+// True when anything at all has the name: a file, a folder, a named pipe, a symbolic link (even
+// one to nothing)
+bool pathExists(const char* path);
+
+// Keeps what stands at path under a name of its own beside it, "<path><suffix>", or
+// "<path><suffix>2", "<path><suffix>3" ... when that is taken, so that a later replaceFile
+// of the path cannot lose it. Nothing of another name is replaced; a symbolic link is kept as
+// the link. The name used goes to kept. False, with the reason in problem, when nothing could
+// be kept.
+bool keepAside(const char* path, const char* suffix, std::string& kept, std::string* problem = nullptr);
 
 // Standard output's descriptor pointed at the write end of a pipe, so that everything any
 // thread prints can be read back here, while the real output stays reachable for copying the

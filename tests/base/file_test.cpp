@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <string>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -465,6 +466,101 @@ TEST(File, OpenRegularFileSaysWhyItRefuses) {
 		EXPECT_EQ(problem, strerror(EACCES));
 		chmod(file.c_str(), 0644);
 	}
+}
+
+// Whatever stands at the temporary's name is never written through: a named pipe would hold
+// the save until something read it, a link would lead the bytes into the file it names (or
+// make one where a dangling link points). The save replaces the file whole, and a name that
+// cannot be made a new file of our own fails with the old file kept.
+TEST(File, ReplaceFileWritesOnlyANewTemporaryOfItsOwn) {
+	enum What { LEFTOVER, PIPE, LINK, DANGLING, FOLDER };
+	const struct {
+		const char* what;
+		What kind;
+		bool saves;
+	} cases[] = {
+	    {"a leftover file", LEFTOVER, true},     {"a named pipe", PIPE, true},
+	    {"a link to another save", LINK, true},  {"a link to nothing", DANGLING, true},
+	    {"a folder with a file", FOLDER, false},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string dir = testing_paths::scratch("replace_temporary");
+		const std::string path = dir + "/quick.sav", temp = path + ".tmp", other = dir + "/exit.sav";
+		writeBytes(path, "old quick save");
+		writeBytes(other, "the exit save");
+		std::unique_ptr<testing_fifo::ReadWatchedFifo> fifo;
+		switch(c.kind) {
+			case LEFTOVER:
+				writeBytes(temp, "half a save");
+				break;
+			case PIPE:
+				fifo.reset(new testing_fifo::ReadWatchedFifo(temp));
+				ASSERT_TRUE(fifo->made());
+				break;
+			case LINK:
+				ASSERT_EQ(symlink("exit.sav", temp.c_str()), 0);
+				break;
+			case DANGLING:
+				ASSERT_EQ(symlink("gone.sav", temp.c_str()), 0);
+				break;
+			case FOLDER:
+				ASSERT_EQ(mkdir(temp.c_str(), 0755), 0);
+				writeBytes(temp + "/inside", "x");
+				break;
+		}
+		std::string problem;
+		const std::string fresh = "new quick save";
+		EXPECT_EQ(base::replaceFile(path.c_str(), fresh.data(), fresh.size(), &problem), c.saves) << problem;
+		struct stat info;
+		ASSERT_EQ(lstat(path.c_str(), &info), 0);
+		EXPECT_TRUE(S_ISREG(info.st_mode)) << "the save is a file of its own";
+		EXPECT_EQ(readBytes(path), c.saves ? fresh : "old quick save");
+		EXPECT_EQ(readBytes(other), "the exit save");
+		EXPECT_FALSE(base::pathExists((dir + "/gone.sav").c_str()));
+		if(fifo) {
+			EXPECT_FALSE(fifo->opened()) << "the save was written into the pipe";
+		}
+		if(c.saves) {
+			EXPECT_EQ(problem, "");
+			EXPECT_FALSE(base::pathExists(temp.c_str()));
+		} else {
+			EXPECT_EQ(problem, "cannot create " + temp + ": " + strerror(EEXIST));
+			EXPECT_EQ(readBytes(temp + "/inside"), "x") << "what was there is not ours to remove";
+		}
+	}
+}
+
+// What has a name is kept under a free name beside it, found by counting up; a later
+// replacement of the name leaves the kept one as it was
+TEST(File, KeepAsideKeepsWhatHasTheNameUnderAFreeName) {
+	const std::string dir = testing_paths::scratch("keep_aside");
+	const std::string path = dir + "/exit.sav";
+	writeBytes(path, "refused save");
+	writeBytes(path + ".refused", "kept before");
+	std::string kept, problem;
+	ASSERT_TRUE(base::keepAside(path.c_str(), ".refused", kept, &problem)) << problem;
+	EXPECT_EQ(kept, path + ".refused2");
+	EXPECT_EQ(readBytes(path + ".refused"), "kept before");
+	const std::string fresh = "new save";
+	ASSERT_TRUE(base::replaceFile(path.c_str(), fresh.data(), fresh.size()));
+	EXPECT_EQ(readBytes(path), fresh);
+	EXPECT_EQ(readBytes(kept), "refused save");
+
+	// A link is kept as the link, a folder as the folder
+	const std::string link = dir + "/link.sav", folder = dir + "/folder.sav";
+	ASSERT_EQ(symlink("gone.sav", link.c_str()), 0);
+	ASSERT_TRUE(base::keepAside(link.c_str(), ".refused", kept, &problem)) << problem;
+	char target[64] = {};
+	EXPECT_GT(readlink(kept.c_str(), target, sizeof target - 1), 0);
+	EXPECT_STREQ(target, "gone.sav");
+	ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+	ASSERT_TRUE(base::keepAside(folder.c_str(), ".refused", kept, &problem)) << problem;
+	struct stat info;
+	EXPECT_TRUE(stat(kept.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+
+	EXPECT_FALSE(base::keepAside((dir + "/missing.sav").c_str(), ".refused", kept, &problem));
+	EXPECT_EQ(problem, strerror(ENOENT));
 }
 
 TEST(File, WholeFileReadsAreCapped) {
