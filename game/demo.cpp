@@ -36,6 +36,7 @@
 #include "src/scene/scene.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ Demo::Demo()
       m_followTarget(nullptr), m_panAnchor(0, 0, 0), m_cameraVelocity(0, 0, 0), m_cameraDistance(8.0f), m_paused(false),
       m_tool(0), m_noTool(true), m_speed(1.0f), m_menuSlide(0.999f), m_consoleFont(nullptr), m_axisLines(nullptr),
       m_frameLines(nullptr), m_tileInfo(nullptr), m_lastGoodSpeed(1.0f), m_awaitingStart(false), m_oneStep(false),
-      m_dragStart(0, 0), m_rightClick(0), m_lastMouse(0, 0), m_lastMouseSet(false) {
+      m_exitSaveRefused(false), m_dragStart(0, 0), m_rightClick(0), m_lastMouse(0, 0), m_lastMouseSet(false) {
 	const Point size = base::Game::getSize();
 	m_renderQueue = new scene::RenderQueue();
 	m_scene = new scene::Scene();
@@ -164,7 +165,12 @@ Demo::Demo()
 	running = this;
 	base::Window::setDisplayLostHandler(onDisplayLost);
 
-	if(!loadGame("exit.sav")) newGame();
+	if(!loadGame("exit.sav")) {
+		// A save the game refused (damaged, or needing data that was broken at the time) is
+		// still the player's game: it must not be lost to the next save on leaving
+		m_exitSaveRefused = base::pathExists("exit.sav");
+		newGame();
+	}
 }
 
 Demo::~Demo() {
@@ -379,6 +385,15 @@ bool Demo::saveGame(const char* path) {
 	if(isGenerating()) {
 		logPrint("Error: Cannot save %s while a world is being generated\n", path);
 		return false;
+	}
+	if(m_exitSaveRefused && strcmp(path, "exit.sav") == 0 && base::pathExists(path)) {
+		std::string kept, problem;
+		if(!base::keepAside(path, ".refused", kept, &problem)) {
+			logPrint("Error: Could not save %s: the refused save could not be kept (%s)\n", path, problem.c_str());
+			return false;
+		}
+		logPrint("Warning: The refused %s is kept as %s\n", path, kept.c_str());
+		m_exitSaveRefused = false;
 	}
 	return m_world->save(path, m_camera->getPosition());
 }

@@ -179,6 +179,8 @@ private:
 	// The world is generating and the start area is still to come
 	bool m_awaitingStart;
 	bool m_oneStep;
+	// "exit.sav" was there at the start but refused: it is kept aside before a save replaces it
+	bool m_exitSaveRefused;
 	// Tool drag start ((0, 0): none), right-click state and the previous mouse position
 	Point m_dragStart;
 	int m_rightClick;

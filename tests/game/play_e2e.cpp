@@ -41,6 +41,7 @@
 #include <poll.h>
 #include <queue>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -653,6 +654,166 @@ TEST_F(QuickLoad, AQuickSaveThatIsNoFileIsRefusedWithOneLine) {
 		EXPECT_FALSE(demo->isMenuShown());
 	}
 }
+
+// What can stand at the name of a save's temporary file: a named pipe (with a reader at its
+// other end, so that a save written into it would neither hang nor go unnoticed), a symbolic
+// link to the other save, a symbolic link to nothing
+enum Temporary { TEMPORARY_PIPE, TEMPORARY_LINK, TEMPORARY_DANGLING };
+const char* const TEMPORARY_NAMES[] = {"a named pipe", "a link to the other save", "a link to nothing"};
+
+class HostileTemporary {
+public:
+	HostileTemporary(Temporary kind, const std::string& save, const std::string& other) : m_name(save + ".tmp") {
+		switch(kind) {
+			case TEMPORARY_PIPE:
+				m_fifo.reset(new testing_fifo::ReadWatchedFifo(m_name));
+				m_made = m_fifo->made();
+				break;
+			case TEMPORARY_LINK:
+				m_made = symlink(other.c_str(), m_name.c_str()) == 0;
+				break;
+			case TEMPORARY_DANGLING:
+				m_made = symlink("gone.sav", m_name.c_str()) == 0;
+				break;
+		}
+	}
+	~HostileTemporary() {
+		m_fifo.reset();
+		std::error_code ignored;
+		std::filesystem::remove(m_name, ignored);
+	}
+	bool made() const { return m_made; }
+	bool pipeOpened() const { return m_fifo && m_fifo->opened(); }
+
+private:
+	std::string m_name;
+	std::unique_ptr<testing_fifo::ReadWatchedFifo> m_fifo;
+	bool m_made = false;
+};
+
+std::vector<uint8_t> fileBytes(const char* name) {
+	std::vector<uint8_t> bytes;
+	if(FILE* f = fopen(name, "rb")) {
+		int c;
+		while((c = fgetc(f)) != EOF) bytes.push_back((uint8_t)c);
+		fclose(f);
+	}
+	return bytes;
+}
+
+// The save is a file of its own (no link) that the game reads back
+testing::AssertionResult isWholeSave(const char* name) {
+	struct stat info;
+	if(lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) return testing::AssertionFailure() << name << " is no file";
+	const std::vector<uint8_t> bytes = fileBytes(name);
+	SavedGame game;
+	std::string problem;
+	if(savefile::decode(bytes.data(), bytes.size(), 256, game, problem) != savefile::VALID)
+		return testing::AssertionFailure() << name << " does not read back: " << problem;
+	return testing::AssertionSuccess();
+}
+
+// F5 with such a name in place of "quick.sav.tmp": the quick save is written whole into a new
+// file of its own, "exit.sav" stays as it was and the pipe is left alone
+class QuickSave : public testing_play::RoomGame {};
+
+TEST_F(QuickSave, WhatStandsAtTheTemporaryNameNeitherHoldsNorMisleadsTheSave) {
+	resume();
+	play->key(KEY_SPACE);
+	ASSERT_TRUE(demo->isPaused());
+	const std::vector<uint8_t> exitSave = fileBytes("exit.sav");
+	ASSERT_FALSE(exitSave.empty());
+	for(Temporary kind : {TEMPORARY_PIPE, TEMPORARY_LINK, TEMPORARY_DANGLING}) {
+		SCOPED_TRACE(TEMPORARY_NAMES[kind]);
+		play->key(KEY_F5); // a quick save to replace
+		ASSERT_TRUE(isWholeSave("quick.sav"));
+		HostileTemporary temporary(kind, "quick.sav", "exit.sav");
+		ASSERT_TRUE(temporary.made());
+		const std::string marker = std::string("[quick save over ") + TEMPORARY_NAMES[kind] + "]";
+		printf("%s\n", marker.c_str());
+		fflush(stdout);
+		play->key(KEY_F5);
+		EXPECT_EQ(consoleLines(demo->getConsole(), "quick.sav", marker), std::vector<std::string>{"Saved quick.sav"});
+		EXPECT_TRUE(isWholeSave("quick.sav"));
+		EXPECT_EQ(fileBytes("exit.sav"), exitSave);
+		EXPECT_FALSE(exists("gone.sav"));
+		EXPECT_FALSE(temporary.pipeOpened()) << "the save was written into the pipe";
+	}
+}
+
+// The save on leaving through the menu, with such a name in place of "exit.sav.tmp"
+class LeavingSave : public testing_play::RoomGame, public testing::WithParamInterface<Temporary> {};
+
+TEST_P(LeavingSave, WhatStandsAtTheTemporaryNameNeitherHoldsNorMisleadsTheSave) {
+	const std::vector<uint8_t> quickSave = {'T', 'Q', 'M', '2', 'q', 'u', 'i', 'c', 'k'};
+	FILE* f = fopen("quick.sav", "wb");
+	ASSERT_NE(f, nullptr);
+	fwrite(quickSave.data(), 1, quickSave.size(), f);
+	fclose(f);
+	HostileTemporary temporary(GetParam(), "exit.sav", "quick.sav");
+	ASSERT_TRUE(temporary.made());
+	ASSERT_TRUE(demo->isMenuShown());
+	play->clickWidget("exit");
+	EXPECT_EQ(consoleLines(demo->getConsole(), "exit.sav"), std::vector<std::string>{"Saved exit.sav"});
+	EXPECT_TRUE(isWholeSave("exit.sav"));
+	EXPECT_EQ(fileBytes("quick.sav"), quickSave);
+	EXPECT_FALSE(exists("gone.sav"));
+	EXPECT_FALSE(temporary.pipeOpened()) << "the save was written into the pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, LeavingSave, testing::Values(TEMPORARY_PIPE, TEMPORARY_LINK, TEMPORARY_DANGLING));
+
+// An "exit.sav" that was refused at the start is still the player's game: before the save on
+// leaving replaces it, it is kept aside under the name the log gives, once
+enum Refusal { DAMAGED, OTHER_MAP_SIZE };
+
+class RefusedExitSave : public testing_play::NewWorldGame, public testing::WithParamInterface<Refusal> {
+protected:
+	void SetUp() override {
+		prepare("zsize.def", "map.size = (64, 48)\n");
+		if(!m_game || HasFatalFailure()) return;
+		SavedGame g;
+		g.width = 64;
+		g.height = GetParam() == OTHER_MAP_SIZE ? 40 : 48;
+		g.kinds.assign(g.width * g.height, 2);
+		g.types.assign(g.width * g.height, 0);
+		g.visibility.assign(g.width * g.height, 0);
+		g.orders.assign(g.width * g.height, 0);
+		refused = savefile::encode(g);
+		if(GetParam() == DAMAGED) refused.resize(refused.size() / 2);
+		FILE* f = fopen("exit.sav", "wb");
+		ASSERT_NE(f, nullptr);
+		fwrite(refused.data(), 1, refused.size(), f);
+		fclose(f);
+		startDemo();
+	}
+	std::vector<uint8_t> refused;
+};
+
+TEST_P(RefusedExitSave, IsKeptAsideOnceBeforeTheSaveOnLeaving) {
+	play->step();
+	const char* refusal = GetParam() == DAMAGED ? "Error: Save file exit.sav is damaged ("
+	                                            : "Error: Saved game exit.sav has a different map size";
+	ASSERT_TRUE(printed(demo->getConsole(), refusal));
+	ASSERT_TRUE(generate());
+	play->clickWidget("newgame");
+	for(int i = 0; i < 6 && !demo->isMenuShown(); ++i) play->key(KEY_ESCAPE);
+	ASSERT_TRUE(demo->isMenuShown());
+	EXPECT_EQ(fileBytes("exit.sav"), refused) << "kept in place until a save would replace it";
+	play->clickWidget("exit");
+	EXPECT_EQ(consoleLines(demo->getConsole(), "exit.sav."),
+	          std::vector<std::string>{"Warning: The refused exit.sav is kept as exit.sav.refused"});
+	EXPECT_TRUE(printed(demo->getConsole(), "Saved exit.sav"));
+	EXPECT_EQ(fileBytes("exit.sav.refused"), refused);
+	EXPECT_TRUE(isWholeSave("exit.sav"));
+	// Once: a later save replaces the new game's file and nothing else
+	EXPECT_TRUE(demo->saveGame("exit.sav"));
+	EXPECT_EQ(consoleLines(demo->getConsole(), "exit.sav.").size(), 1u);
+	EXPECT_EQ(fileBytes("exit.sav.refused"), refused);
+	EXPECT_FALSE(exists("exit.sav.refused2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedExitSave, testing::Values(DAMAGED, OTHER_MAP_SIZE));
 
 } // namespace
 
